@@ -1,0 +1,185 @@
+// The real Qt window over the game's form, under the offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "Unit1.h"
+#include "form_window.h"
+
+namespace {
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  QRect viewGeometry(const TControl& control) const { return window.viewOf(control)->geometry(); }
+  QToolButton* button() const { return qobject_cast<QToolButton*>(window.viewOf(*form.Button1)); }
+
+  void expectWidgetsMatchModel() const {
+    for (const auto& component : form.Components()) {
+      const auto* control = dynamic_cast<const TControl*>(component.get());
+      if (control == nullptr) continue;
+      SCOPED_TRACE(control->Name);
+      EXPECT_EQ(viewGeometry(*control),
+                QRect(static_cast<int>(control->Position.X), static_cast<int>(control->Position.Y),
+                      static_cast<int>(std::max(0.0f, control->Width)),
+                      static_cast<int>(std::max(0.0f, control->Height))));
+    }
+    EXPECT_EQ(qobject_cast<QLabel*>(window.viewOf(*form.Label1))->text().toStdString(),
+              form.Label1->Text);
+    EXPECT_EQ(qobject_cast<QLabel*>(window.viewOf(*form.Label2))->text().toStdString(),
+              form.Label2->Text);
+  }
+
+  TForm1 form{nullptr};
+  shell::FormWindow window{form};
+};
+
+TEST_F(Window, ShowsTheFormTitleAndClientSize) {
+  EXPECT_EQ(window.windowTitle(), "Form1");
+  EXPECT_EQ(window.size(), QSize(378, 480));
+  expectWidgetsMatchModel();
+  EXPECT_EQ(viewGeometry(*form.Image8), QRect(16, 200, 33, 25));
+  EXPECT_EQ(viewGeometry(*form.Label2), QRect(145, 0, 72, 32));  // inside the ground bar
+}
+
+TEST_F(Window, WidgetsFollowTheModelAfterTicksHitsAndResizes) {
+  form.Image8->Position.Y = 60;  // a tick puts it level with pair 1's top pipe
+  form.Image3->Position.X = form.Image2->Position.X = 45;
+  window.dispatch("tick", [this] { form.Timer1Timer(form.Timer1); });
+  EXPECT_EQ(form.Label2->Text, "1");
+  // The pair goes to the window's outer width, frame included, as the window system says.
+  EXPECT_EQ(form.Image3->Position.X, window.frameGeometry().width());
+  expectWidgetsMatchModel();
+
+  window.dispatch("tick", [this] { form.Timer2Timer(form.Timer2); });
+  expectWidgetsMatchModel();
+
+  window.resize(500, 600);
+  EXPECT_EQ(form.ClientWidth, 500);
+  EXPECT_EQ(form.Image1->Height, 568);
+  EXPECT_EQ(viewGeometry(*form.Image9), QRect(0, 568, 500, 32));
+  expectWidgetsMatchModel();
+}
+
+TEST_F(Window, NegativePipeHeightIsDrawnAsNothing) {
+  form.Image6->Height = -20;
+  window.dispatch("shrink", [] {});
+  EXPECT_EQ(viewGeometry(*form.Image6).height(), 0);
+}
+
+TEST_F(Window, HandlerExceptionIsReportedAndPlayGoesOn) {
+  form.Label2->Text = "not a number";
+  form.Image8->Position.Y = 60;
+  form.Image3->Position.X = form.Image2->Position.X = 45;
+  form.Timer1->Interval = 5;
+  window.startTimers();
+  ::testing::internal::CaptureStderr();
+  QTest::qWait(30);
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("Timer1.OnTimer failed: 'not a number' is not a valid integer value"),
+            std::string::npos)
+      << reported;
+  // The loop went on: the clocks still tick and input still reaches the form.
+  const float y = form.Image8->Position.Y;
+  QTest::qWait(20);
+  EXPECT_GT(form.Image8->Position.Y, y);
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(Window, TimersArePreciseOnesForEachEnabledClock) {
+  form.Timer2->Enabled = false;
+  window.startTimers();
+  ASSERT_EQ(window.timers().size(), 1u);
+  EXPECT_EQ(window.timers()[0]->interval(), 1000);
+  EXPECT_EQ(window.timers()[0]->timerType(), Qt::PreciseTimer);
+  EXPECT_TRUE(window.timers()[0]->isActive());
+}
+
+// Keys sent to whichever widget holds the focus, with the lift each should give.
+struct KeyRoute {
+  const char* what;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  bool buttonFocused;
+  float lift;
+};
+
+class KeyRoutes : public Window, public ::testing::WithParamInterface<KeyRoute> {};
+
+TEST_P(KeyRoutes, ReachTheGameAsDescribed) {
+  const KeyRoute& route = GetParam();
+  QWidget* target = &window;
+  if (route.buttonFocused) {
+    button()->setFocus();
+    ASSERT_TRUE(button()->hasFocus());
+    target = button();
+  }
+  QTest::keyClick(target, route.key, route.modifiers);
+  EXPECT_EQ(form.Image8->Position.Y, 200 - route.lift);
+  EXPECT_EQ(viewGeometry(*form.Image8).y(), static_cast<int>(200 - route.lift));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Keyboard, KeyRoutes, ::testing::Values(
+    KeyRoute{"Up", Qt::Key_Up, Qt::NoModifier, false, 15},
+    KeyRoute{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier, false, 15},
+    KeyRoute{"KeypadUp", Qt::Key_Up, Qt::KeypadModifier, false, 15},
+    KeyRoute{"Down", Qt::Key_Down, Qt::NoModifier, false, 0},
+    KeyRoute{"Space", Qt::Key_Space, Qt::NoModifier, false, 0},
+    KeyRoute{"FocusedUp", Qt::Key_Up, Qt::NoModifier, true, 15},
+    KeyRoute{"FocusedShiftUp", Qt::Key_Up, Qt::ShiftModifier, true, 15},
+    KeyRoute{"FocusedSpace", Qt::Key_Space, Qt::NoModifier, true, 15},
+    KeyRoute{"FocusedReturn", Qt::Key_Return, Qt::NoModifier, true, 15},
+    KeyRoute{"FocusedKeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true, 15},
+    KeyRoute{"FocusedShiftSpace", Qt::Key_Space, Qt::ShiftModifier, true, 0},
+    KeyRoute{"FocusedCtrlReturn", Qt::Key_Return, Qt::ControlModifier, true, 0},
+    KeyRoute{"FocusedDown", Qt::Key_Down, Qt::NoModifier, true, 0},
+    KeyRoute{"FocusedLetter", Qt::Key_W, Qt::NoModifier, true, 0},
+    KeyRoute{"FocusedEscape", Qt::Key_Escape, Qt::NoModifier, true, 0}),
+    [](const auto& info) { return std::string(info.param.what); });
+// clang-format on
+
+TEST_F(Window, EveryAutoRepeatedKeyDownIsAFlapOfItsOwn) {
+  for (bool focused : {false, true}) {
+    QWidget* target = focused ? static_cast<QWidget*>(button()) : &window;
+    if (focused) button()->setFocus();
+    const Qt::Key key = focused ? Qt::Key_Space : Qt::Key_Up;
+    const float before = form.Image8->Position.Y;
+    for (int i = 0; i < 5; ++i) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), /*autorep=*/i > 0);
+      QApplication::sendEvent(target, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    EXPECT_EQ(form.Image8->Position.Y, before - 75) << (focused ? "Space on button" : "Up");
+  }
+}
+
+TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
+  window.setFocus();
+  ASSERT_FALSE(button()->hasFocus());
+  QTest::mouseClick(button(), Qt::LeftButton);
+  EXPECT_EQ(form.Image8->Position.Y, 185);
+  EXPECT_TRUE(button()->hasFocus());
+  EXPECT_EQ(button()->arrowType(), Qt::UpArrow);
+  EXPECT_TRUE(button()->text().isEmpty() || button()->toolButtonStyle() == Qt::ToolButtonIconOnly);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -3,12 +3,8 @@
 # Does nothing when they are all present; otherwise installs them as root or through sudo.
 set -euo pipefail
 
-packages=(
-  cmake g++ pkg-config ninja-build
-  qt6-base-dev libgl-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool x11-utils x11-apps imagemagick
-)
+# Every list in scripts/packages/ counts; one package a line, '#' starts a comment.
+mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$(dirname "$0")"/packages/*.txt | sort -u)
 
 missing=()
 for p in "${packages[@]}"; do

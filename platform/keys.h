@@ -23,7 +23,14 @@ inline constexpr Word vkBack = 0x08, vkTab = 0x09, vkClear = 0x0C, vkReturn = 0x
 // clang-format on
 
 enum class TShiftStateItem : std::uint8_t {
-  ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssCommand
+  ssShift,
+  ssAlt,
+  ssCtrl,
+  ssLeft,
+  ssRight,
+  ssMiddle,
+  ssDouble,
+  ssCommand
 };
 
 // A small set of TShiftStateItem values.

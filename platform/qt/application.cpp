@@ -49,8 +49,9 @@ TApplication::~TApplication() = default;
 void TApplication::Initialize() {
   if (session_) return;
   if (!displayAvailable()) {
-    std::fputs("skyhop: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
-               stderr);
+    std::fputs(
+        "skyhop: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+        stderr);
     std::exit(EXIT_FAILURE);
   }
   session_ = std::make_unique<Session>();

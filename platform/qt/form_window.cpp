@@ -31,8 +31,8 @@ int toExtent(float value) {
 }
 
 QRect geometryOf(const TControl& control) {
-  return {toPosition(control.Position.X), toPosition(control.Position.Y),
-          toExtent(control.Width), toExtent(control.Height)};
+  return {toPosition(control.Position.X), toPosition(control.Position.Y), toExtent(control.Width),
+          toExtent(control.Height)};
 }
 
 }  // namespace
@@ -63,7 +63,8 @@ QWidget* FormWindow::createView(TControl& control, QWidget* parentWidget) {
   } else if (auto* button = dynamic_cast<TButton*>(&control)) {
     auto* toolButton = new PushToolButton(
         [this, button] {
-          if (button->OnClick) dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
+          if (button->OnClick)
+            dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
         },
         parentWidget);
     toolButton->setAccessibleName(QString::fromStdString(button->Name));
@@ -98,8 +99,7 @@ void FormWindow::syncFromModel() {
     const QRect geometry = geometryOf(*view.control);
     if (view.widget->geometry() != geometry) view.widget->setGeometry(geometry);
     if (view.label != nullptr) {
-      const QString text =
-          QString::fromStdString(static_cast<const TLabel*>(view.control)->Text);
+      const QString text = QString::fromStdString(static_cast<const TLabel*>(view.control)->Text);
       if (view.label->text() != text) view.label->setText(text);
     }
   }
@@ -117,8 +117,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
   Word key = virtualKeyOf(*event);
   WideChar keyChar = keyCharOf(*event);
   const TShiftState shift = shiftStateOf(event->modifiers());
-  dispatch(form_.Name + ".OnKeyDown",
-           [&] { form_.OnKeyDown(&form_, key, keyChar, shift); });
+  dispatch(form_.Name + ".OnKeyDown", [&] { form_.OnKeyDown(&form_, key, keyChar, shift); });
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event) {

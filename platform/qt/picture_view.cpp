@@ -10,8 +10,7 @@ namespace shell {
 PictureView::PictureView(const TImage& image, QWidget* parent)
     : QWidget(parent), picture_(pictureNamed(image.Bitmap)), wrapMode_(image.WrapMode) {
   // A stretched opaque picture covers the widget entirely: nothing beneath needs painting.
-  setAttribute(Qt::WA_OpaquePaintEvent,
-               picture_.opaque && wrapMode_ == TImageWrapMode::Stretch);
+  setAttribute(Qt::WA_OpaquePaintEvent, picture_.opaque && wrapMode_ == TImageWrapMode::Stretch);
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {
@@ -19,11 +18,9 @@ void PictureView::paintEvent(QPaintEvent* event) {
   const qreal ratio = devicePixelRatioF();
   if (scaled_.isNull() || scaledFor_ != size() || scaledAtRatio_ != ratio) {
     const QImage& source = picture_.forPixelRatio(ratio);
-    const Qt::AspectRatioMode aspect = wrapMode_ == TImageWrapMode::Stretch
-                                           ? Qt::IgnoreAspectRatio
-                                           : Qt::KeepAspectRatio;
-    scaled_ = QPixmap::fromImage(
-        source.scaled(size() * ratio, aspect, Qt::SmoothTransformation));
+    const Qt::AspectRatioMode aspect =
+        wrapMode_ == TImageWrapMode::Stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
+    scaled_ = QPixmap::fromImage(source.scaled(size() * ratio, aspect, Qt::SmoothTransformation));
     scaled_.setDevicePixelRatio(ratio);
     scaledFor_ = size();
     scaledAtRatio_ = ratio;

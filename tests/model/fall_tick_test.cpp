@@ -33,9 +33,12 @@ TEST_F(FallTick, StartSceneTickSinksTheBirdAndHitsNothing) {
   form.Timer1Timer(form.Timer1);
   EXPECT_EQ(form.Image8->Position.Y, 225);
   EXPECT_EQ(form.Label2->Text, "0");
-  for (auto [pipe, startPipe] : {std::pair{form.Image2, start.Image2}, {form.Image3, start.Image3},
-                                 {form.Image4, start.Image4}, {form.Image5, start.Image5},
-                                 {form.Image6, start.Image6}, {form.Image7, start.Image7}}) {
+  for (auto [pipe, startPipe] : {std::pair{form.Image2, start.Image2},
+                                 {form.Image3, start.Image3},
+                                 {form.Image4, start.Image4},
+                                 {form.Image5, start.Image5},
+                                 {form.Image6, start.Image6},
+                                 {form.Image7, start.Image7}}) {
     EXPECT_EQ(pipe->Position.X, startPipe->Position.X) << pipe->Name;
   }
 }
@@ -105,8 +108,8 @@ TEST_F(FallTick, ThreePairsCountThreeHitsInOneTick) {
   form.Image8->Position.Y = 175;
   form.Timer1Timer(form.Timer1);
   EXPECT_EQ(form.Label2->Text, "3");
-  for (const TImage* pipe : {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6,
-                             form.Image7}) {
+  for (const TImage* pipe :
+       {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6, form.Image7}) {
     EXPECT_EQ(pipe->Position.X, 394) << pipe->Name;
   }
 }

@@ -10,16 +10,19 @@ namespace {
 
 TEST(StrToInt, AcceptsEveryDecimalIn32Bits) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"0", 0},          {"7", 7},
-      {"-1", -1},        {"007", 7},
-      {"2147483647", 2147483647}, {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"0", 0},
+      {"7", 7},
+      {"-1", -1},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(StrToInt(text), value) << text;
 }
 
 TEST(StrToInt, RejectsAnythingElseNamingTheText) {
-  for (const char* text : {"", " ", "-", "+", "abc", "12a", " 1", "1 ", "2147483648",
-                           "-2147483649", "99999999999999999999", "1.5", "0x10", "٣"}) {
+  for (const char* text : {"", " ", "-", "+", "abc", "12a", " 1", "1 ", "2147483648", "-2147483649",
+                           "99999999999999999999", "1.5", "0x10", "٣"}) {
     try {
       StrToInt(text);
       ADD_FAILURE() << "accepted '" << text << "'";
@@ -38,7 +41,7 @@ TEST(IntToStr, FormatsTheBareDecimal) {
 
 TEST(Round, TiesGoToEven) {
   const std::pair<double, std::int64_t> cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
+      {0.5, 0},     {1.5, 2},     {2.5, 2},    {-0.5, 0},   {-1.5, -2}, {-2.5, -2},
       {447.5, 448}, {448.5, 448}, {2.4999, 2}, {2.5001, 3}, {-7.6, -8},
   };
   for (const auto& [x, rounded] : cases) EXPECT_EQ(Round(x), rounded) << x;
@@ -52,7 +55,7 @@ TEST(Round, RefusesValuesWithoutAnInteger) {
 
 TEST(Random, EmptyOrNegativeRangeGivesZero) {
   for (std::int64_t range : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-100},
-                              std::numeric_limits<std::int64_t>::min()}) {
+                             std::numeric_limits<std::int64_t>::min()}) {
     EXPECT_EQ(Random(range), 0) << range;
   }
 }

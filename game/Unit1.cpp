@@ -37,7 +37,8 @@ TImage* PlaceImage(TForm1& Form, TContainer& Parent, const char* Name, TPlacemen
 TLabel* PlaceCounter(TForm1& Form, TContainer& Parent, const char* Name, TPlacement At,
                      int TabOrder) {
   auto* Label = Place<TLabel>(Form, Parent, Name, At);
-  Label->Text = "0";
+  // Built as a string: assigning the literal here trips a false -Wrestrict in g++ 12.
+  Label->Text = std::string("0");
   Label->TabOrder = TabOrder;
   return Label;
 }

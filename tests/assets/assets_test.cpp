@@ -219,7 +219,8 @@ TEST(Content, BirdHasTransparentCornersAndYellowBody) {
     for (const auto& [x, y] : {std::pair{0, 0}, {right, 0}, {0, bottom}, {right, bottom}}) {
       EXPECT_EQ(bird.at(x, y).a, 0) << "corner " << x << "," << y;
     }
-    const Rgba centre = bird.at(static_cast<int>(bird.width) / 2, static_cast<int>(bird.height) / 2);
+    const Rgba centre =
+        bird.at(static_cast<int>(bird.width) / 2, static_cast<int>(bird.height) / 2);
     EXPECT_EQ(centre.a, 255);
     EXPECT_GT(centre.r, 200);
     EXPECT_GT(centre.g, 150);

@@ -1,0 +1,36 @@
+// Names of the picture and icon files, and where they live in Qt's resource system once
+// skyhop_assets is linked.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+
+namespace skyhop::assets {
+
+// Names of the pictures; each is drawn and embedded at scale 1 and at scale 2.
+inline constexpr std::array<const char*, 5> kPictureNames = {"bg", "pipeBottom", "pipeUp", "bird",
+                                                             "fg"};
+
+// Square sizes in pixels of the application icon, smallest first.
+inline constexpr std::array<int, 5> kIconSizes = {16, 24, 32, 48, 256};
+
+// "bird.png" at scale 1, "bird@2x.png" at scale 2.
+inline QString pictureFileName(QStringView name, int scale) {
+  const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+  return name.toString() + suffix + QStringLiteral(".png");
+}
+
+inline QString iconFileName(int size) { return QStringLiteral("icon-%1.png").arg(size); }
+
+inline constexpr const char* kIcoFileName = "skyhop.ico";
+
+// Resource path of a picture, e.g. ":/pictures/bird@2x.png".
+QString picturePath(QStringView name, int scale);
+
+// Resource paths of the icon PNGs, in the order of kIconSizes.
+QStringList iconPaths();
+
+}  // namespace skyhop::assets

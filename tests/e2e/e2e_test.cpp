@@ -135,7 +135,8 @@ class Game : public ::testing::Test {
   }
 
   // The lift that one action gives the bird on screen, measured between two ticks: when a tick
-  // falls between the two screenshots the bird shows the tick's 25 as well, and we try again.
+  // falls between the two screenshots the bird shows the tick's fall of 25 as well (a lift
+  // below 0), and we try again.
   int liftOnScreen(const std::function<void()>& action) const {
     for (int attempt = 0; attempt < 5; ++attempt) {
       const auto before = birdTop(screenshot());
@@ -144,7 +145,7 @@ class Game : public ::testing::Test {
       const auto after = birdTop(screenshot());
       if (!before || !after) return 0;
       const int lift = *before - *after;
-      if (lift != 15 - 25) return lift;
+      if (lift >= 0) return lift;
     }
     return 0;
   }

@@ -1,13 +1,64 @@
 #include "push_tool_button.h"
 
+#include <QIconEngine>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 
 namespace shell {
+
+namespace {
+
+// An upward arrow drawn as a vector shape at whatever size and pixel ratio it is asked for, so it
+// is sharp at every display scale (the style's own arrow indicator is a fixed, tiny triangle).
+class UpArrowIconEngine : public QIconEngine {
+ public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    const qreal side = std::min(rect.width(), rect.height());
+    const QPointF centre = QRectF(rect).center();
+    const auto at = [&](qreal x, qreal y) { return centre + QPointF(x * side, y * side); };
+    QPainterPath arrow;
+    arrow.moveTo(at(0, -0.42));
+    arrow.lineTo(at(0.40, 0.02));
+    arrow.lineTo(at(0.15, 0.02));
+    arrow.lineTo(at(0.15, 0.42));
+    arrow.lineTo(at(-0.15, 0.42));
+    arrow.lineTo(at(-0.15, 0.02));
+    arrow.lineTo(at(-0.40, 0.02));
+    arrow.closeSubpath();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mode == QIcon::Disabled ? QColor(0, 0, 0, 70) : QColor(40, 40, 40, 220));
+    painter->drawPath(arrow);
+    painter->restore();
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    QPixmap pixmap(size * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return pixmap;
+  }
+
+  QIconEngine* clone() const override { return new UpArrowIconEngine; }
+};
+
+}  // namespace
 
 PushToolButton::PushToolButton(std::function<void()> onClick, QWidget* parent)
     : QToolButton(parent), onClick_(std::move(onClick)) {
   setFocusPolicy(Qt::StrongFocus);
-  setArrowType(Qt::UpArrow);
+  setIcon(QIcon(new UpArrowIconEngine));
+  setIconSize(QSize(20, 20));
   setToolButtonStyle(Qt::ToolButtonIconOnly);
   setAutoRaise(true);
   connect(this, &QToolButton::clicked, this, [this] { onClick_(); });

@@ -171,8 +171,9 @@ TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
   QTest::mouseClick(button(), Qt::LeftButton);
   EXPECT_EQ(form.Image8->Position.Y, 185);
   EXPECT_TRUE(button()->hasFocus());
-  EXPECT_EQ(button()->arrowType(), Qt::UpArrow);
-  EXPECT_TRUE(button()->text().isEmpty() || button()->toolButtonStyle() == Qt::ToolButtonIconOnly);
+  // It shows its arrow icon and no caption.
+  EXPECT_FALSE(button()->icon().isNull());
+  EXPECT_EQ(button()->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
 }  // namespace

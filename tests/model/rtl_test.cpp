@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "rtl.h"
 
@@ -82,6 +85,18 @@ TEST(Random, SameSeedSameDrawsOtherSeedOtherDraws) {
   };
   EXPECT_EQ(draws(42), draws(42));
   EXPECT_NE(draws(42), draws(43));
+}
+
+TEST(Random, RandomizeSeedsFromTheClockSoRunsDiffer) {
+  auto drawsAfterRandomize = [] {
+    Randomize();
+    std::vector<std::int64_t> out;
+    for (int i = 0; i < 20; ++i) out.push_back(Random(348));
+    return out;
+  };
+  const auto first = drawsAfterRandomize();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_NE(first, drawsAfterRandomize());
 }
 
 }  // namespace

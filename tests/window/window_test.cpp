@@ -11,6 +11,7 @@
 
 #include "Unit1.h"
 #include "form_window.h"
+#include "pictures.h"
 
 namespace {
 
@@ -174,6 +175,18 @@ TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
   // It shows its arrow icon and no caption.
   EXPECT_FALSE(button()->icon().isNull());
   EXPECT_EQ(button()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {
+  try {
+    shell::pictureNamed("noSuchPicture");
+    ADD_FAILURE() << "a missing picture was accepted";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(":/pictures/noSuchPicture.png"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(shell::pictureNamed("bird").normal.size(), QSize(38, 26));
+  EXPECT_EQ(shell::pictureNamed("bird").doubled.size(), QSize(76, 52));
 }
 
 }  // namespace

@@ -162,6 +162,8 @@ TEST_F(Game, OpensAFramedForm1WindowWithTheDesignedClientArea) {
 }
 
 TEST_F(Game, UpKeyAndButtonClickEachLiftTheBird15OnScreen) {
+  // Until the button is chosen, Space is no flap.
+  EXPECT_EQ(liftOnScreen([this] { key("space"); }), 0);
   EXPECT_EQ(liftOnScreen([this] { key("Up"); }), 15);
   EXPECT_EQ(liftOnScreen([this] { clickAt(40, 464); }), 15);
   // The click gave the button the focus; the Up arrow still reaches the game, and Space on the

@@ -167,8 +167,13 @@ TEST_F(Window, EveryAutoRepeatedKeyDownIsAFlapOfItsOwn) {
 }
 
 TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
-  window.setFocus();
+  // Activation leaves the focus with the window, so Space does nothing until the button is chosen.
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   ASSERT_FALSE(button()->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(form.Image8->Position.Y, 200);
+
   QTest::mouseClick(button(), Qt::LeftButton);
   EXPECT_EQ(form.Image8->Position.Y, 185);
   EXPECT_TRUE(button()->hasFocus());

@@ -3,11 +3,16 @@
 #include "../application.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QIcon>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "form_window.h"
 
@@ -19,6 +24,33 @@ bool displayAvailable() {
   // Without a platform named, Qt picks a windowed one and aborts when it finds no display.
   return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
          qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// Qt meets a display it cannot open with a few warnings and then a fatal message that aborts the
+// program. While it connects, its messages are held back: on the fatal one the program says in
+// one line what is wrong and fails like any other program; otherwise they are passed on.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+std::mutex heldMessagesLock;
+std::vector<HeldMessage> heldMessages;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::string settings;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      if (!qEnvironmentVariableIsSet(name)) continue;
+      settings +=
+          (settings.empty() ? " (" : ", ") + std::string(name) + "=" + qgetenv(name).toStdString();
+    }
+    if (!settings.empty()) settings += ")";
+    std::fprintf(stderr, "skyhop: cannot connect to the window system%s\n", settings.c_str());
+    std::_Exit(EXIT_FAILURE);
+  }
+  const std::lock_guard lock(heldMessagesLock);
+  heldMessages.push_back({type, QByteArray(context.category), text});
 }
 
 QIcon applicationIcon() {
@@ -54,8 +86,19 @@ void TApplication::Initialize() {
         stderr);
     std::exit(EXIT_FAILURE);
   }
+  const QtMessageHandler passOn = qInstallMessageHandler(holdStartupMessage);
   session_ = std::make_unique<Session>();
+  qInstallMessageHandler(passOn);
+  const std::lock_guard lock(heldMessagesLock);
+  for (const HeldMessage& message : heldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+    passOn(message.type, context, message.text);
+  }
+  heldMessages.clear();
   QApplication::setApplicationName(QStringLiteral("skyhop"));
+  QApplication::setApplicationVersion(QStringLiteral(SKYHOP_VERSION));
+  // Wayland compositors find the window's icon through the desktop entry of this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral(SKYHOP_DESKTOP_ID));
   QApplication::setWindowIcon(applicationIcon());
 }
 

@@ -1,0 +1,27 @@
+# A Debian package of what `cmake --install` puts in place: `cpack -G DEB` in the build directory
+# (run as root or under fakeroot so that the files belong to root). Its version is the project's;
+# its dependencies are worked out from the libraries the program links (dpkg-shlibdeps).
+set(CPACK_PACKAGE_NAME skyhop)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})  # all four parts; CPack would keep three
+set(CPACK_PACKAGE_VENDOR "skyhop developers")
+set(CPACK_PACKAGE_CONTACT "skyhop maintainers <maintainers@skyhop.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines kept short, as package managers show them as they are.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "A bird holds its place near the left of the sky while pairs of green pipes"
+       "scroll towards it. Every second it sinks a little; the Up arrow key or the"
+       "arrow button lifts it. Each pair that passes the bird scores a point, and"
+       "each pipe it touches counts a hit.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's Wayland platform lives in a package of its own; without it the program runs through
+# XWayland on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+
+include(CPack)

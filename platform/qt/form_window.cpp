@@ -40,6 +40,14 @@ QRect geometryOf(const TControl& control) {
 FormWindow::FormWindow(TForm& form) : form_(form) {
   setWindowTitle(QString::fromStdString(form_.Caption));
   resize(form_.ClientWidth, form_.ClientHeight);
+  // Scaled by a fraction, Qt asks the window manager for size steps of whole device pixels (2 at
+  // 1.5) from a base of its own, which can cut the form's size by a pixel (567 to 566). Steps from
+  // the form's own size keep that size among the allowed ones; a minimum of its own keeps the
+  // manager from taking that base for the minimum. Both reach the manager only once the native
+  // window exists, hence create() here.
+  create();
+  setBaseSize(form_.ClientWidth, form_.ClientHeight);
+  setMinimumSize(1, 1);
   createViews(form_, this);
   syncFromModel();
 }

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The Debian package installed for real: built from the release build, installed with apt (which
+# resolves its dependencies), started as /usr/bin/skyhop under Xvfb, then purged. Needs root, as
+# CI is; elsewhere it says so and leaves the system alone.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=build/release
+if [ "$(id -u)" -ne 0 ]; then
+  echo "50-desktop: not root, so the package is not installed (ctest's desktop.package_unpacked" \
+    "checks it unpacked)"
+  exit 0
+fi
+# shellcheck source=/dev/null
+source "$build/tests/desktop/package_test.env"
+bash tests/desktop/package_test.sh installed "$build" "$desktop_id" "$version" 73

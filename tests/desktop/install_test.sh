@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# `cmake --install` of the build into a throwaway prefix.
+#   layout:     the program, its desktop entry, its AppStream file and its icon at every size it
+#               is drawn at, each where desktops look for it, and nothing else
+#   validators: the desktop entry and the AppStream file pass their validators, alone and as an
+#               installed tree (the AppStream file names a desktop entry that is there)
+# Usage: install_test.sh layout|validators BUILD_DIR SOURCE_DIR DESKTOP_ID VERSION
+set -euo pipefail
+check=$1 build=$2 source=$(cd "$3" && pwd) id=$4 version=$5
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+cmake --install "$build" --prefix "$root/usr" >/dev/null
+cd "$root/usr"
+desktop=share/applications/$id.desktop
+metainfo=share/metainfo/$id.metainfo.xml
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+case $check in
+layout)
+  expected=(bin/skyhop "$desktop" "$metainfo")
+  sizes=()
+  for png in "$source"/assets/icons/icon-*.png; do
+    size=${png##*/icon-}
+    size=${size%.png}
+    sizes+=("$size")
+    expected+=("share/icons/hicolor/${size}x${size}/apps/skyhop.png")
+  done
+  [ ${#sizes[@]} -ge 5 ] || fail "only ${#sizes[@]} icon sizes in assets/icons"
+  diff <(printf '%s\n' "${expected[@]}" | sort) <(find . -type f -printf '%P\n' | sort) ||
+    fail "installed files differ from the expected ones (< expected, > installed)"
+
+  [ -x bin/skyhop ] || fail "bin/skyhop is not executable"
+  for size in "${sizes[@]}"; do
+    icon=share/icons/hicolor/${size}x${size}/apps/skyhop.png
+    file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+      fail "$icon is not a $size x $size PNG: $(file -b "$icon")"
+  done
+
+  entry() { sed -n "s/^$1=//p" "$desktop"; }
+  [ "$(entry Exec)" = skyhop ] || fail "Exec is '$(entry Exec)'"
+  [ "$(entry Icon)" = skyhop ] || fail "Icon is '$(entry Icon)'"
+  [ "$(entry Categories)" = "Game;ArcadeGame;" ] || fail "Categories is '$(entry Categories)'"
+  [ -n "$(entry Name)" ] && [ -n "$(entry Comment)" ] || fail "Name or Comment missing"
+
+  grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "metainfo does not launch $id.desktop"
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
+  ;;
+validators)
+  # It passes entries with warnings and hints; those count here too.
+  report=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$report" ] ||
+    fail "desktop-file-validate $desktop: $report"
+  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metainfo"
+  appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
+  ;;
+*)
+  echo "unknown check $check" >&2
+  exit 2
+  ;;
+esac
+
+exit $((failures > 0))

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Debian package, built with CPack from a build directory: its control fields (version from
+# the project, dependencies worked out by dpkg-shlibdeps), its files, and the program it installs
+# starting and showing its window on an X server (Xvfb).
+#   unpacked:  unpacks the package into a throwaway root (dpkg -x) and starts the program there
+#   installed: installs it with apt (root only; apt resolves the dependencies), starts
+#              /usr/bin/skyhop, then purges the package again
+# Usage: package_test.sh unpacked|installed BUILD_DIR DESKTOP_ID VERSION [DISPLAY_NUMBER]
+set -euo pipefail
+mode=$1 build=$2 id=$3 version=$4
+display=:${5:-73}
+
+work=$(mktemp -d)
+pids=()
+installed_here=false
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait "${pids[@]}" 2>/dev/null || true
+  if $installed_here; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q skyhop >/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+wait_for() {
+  local tenths=$1
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log" >&2; exit 1; }
+deb=$(echo "$work"/package/skyhop_*.deb)
+[ -f "$deb" ] || { echo "cpack made no skyhop_*.deb" >&2; ls "$work/package" >&2; exit 1; }
+echo "package: ${deb##*/}"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = skyhop ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+[ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
+[ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long part"
+depends=$(field Depends)
+echo "Depends: $depends"
+depended_on=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+  grep -qxF "$library" <<<"$depended_on" || fail "Depends lacks $library"
+done
+
+contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
+echo "files:"
+sed 's/^/  /' <<<"$contents"
+expected=(usr/bin/skyhop "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml")
+for size in 16 24 32 48 256; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/skyhop.png"); done
+diff <(printf '%s\n' "${expected[@]}" | sort) - <<<"$contents" ||
+  fail "package files differ from the expected ones (< expected, > packaged)"
+
+case $mode in
+unpacked)
+  dpkg -x "$deb" "$work/root"
+  program=$work/root/usr/bin/skyhop
+  ;;
+installed)
+  [ "$(id -u)" -eq 0 ] || { echo "installing the package needs root" >&2; exit 1; }
+  if dpkg-query -W -f='${Status}' skyhop 2>/dev/null | grep -q "install ok installed"; then
+    echo "skyhop is installed already; this test installs and removes its own" >&2
+    exit 1
+  fi
+  installed_here=true
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" \
+    >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
+  program=/usr/bin/skyhop
+  dpkg-query -W -f='${Status} ${Version}\n' skyhop
+  ;;
+*)
+  echo "unknown mode $mode" >&2
+  exit 2
+  ;;
+esac
+
+export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR
+Xvfb "$display" -noreset -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 100 xdpyinfo || { echo "Xvfb did not start on $display" >&2; exit 1; }
+
+"$program" >"$work/skyhop.log" 2>&1 &
+pids+=($!)
+window=""
+for ((i = 0; i < 100; i++)); do
+  window=$(xdotool search --onlyvisible --pid "${pids[-1]}" --name '^Form1$' 2>/dev/null | head -1) || true
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+if [ -n "$window" ]; then
+  size=$(xwininfo -id "$window" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
+  echo "$program: window Form1 shown, $size"
+  [ "$size" = 378x480 ] || fail "the window is $size, not 378x480"
+  kill -0 "${pids[-1]}" || fail "the program ended on its own"
+else
+  fail "$program showed no window titled Form1"
+  cat "$work/skyhop.log" >&2
+fi
+
+if $installed_here; then
+  kill "${pids[-1]}" 2>/dev/null || true
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q skyhop >/dev/null
+  installed_here=false
+  [ ! -e /usr/bin/skyhop ] || fail "/usr/bin/skyhop is still there after purging the package"
+  echo "package purged"
+fi
+exit $((failures > 0))

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The real program on a real X server (Xvfb) under a window manager (openbox), as a player starts
+# it: at display scales 1 and 1.5 the client area is the form's 378 x 480 once the manager has
+# framed the window (in device pixels 378 x 480 and 567 x 720), and at scale 1 the window carries
+# its icon at each of the five sizes it is drawn at.
+# Usage: x11_window_test.sh SKYHOP_BINARY [DISPLAY_NUMBER]
+set -euo pipefail
+binary=$1
+display=:${2:-72}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait "${pids[@]}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# Polls a condition for up to the given number of tenths of a second.
+wait_for() {
+  local tenths=$1
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+Xvfb "$display" -noreset -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 100 xdpyinfo || { echo "Xvfb did not start on $display" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  { echo "openbox did not start" >&2; exit 1; }
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+for scale in 1 1.5; do
+  QT_SCALE_FACTOR=$scale "$binary" >"$work/skyhop-$scale.log" 2>&1 &
+  program=$!
+  pids+=($program)
+  window=""
+  for ((i = 0; i < 100; i++)); do
+    window=$(xdotool search --onlyvisible --pid "$program" --name '^Form1$' 2>/dev/null | head -1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    fail "no window titled Form1 at scale $scale"
+    cat "$work/skyhop-$scale.log" >&2
+    continue
+  fi
+  # The size to judge is the one after the manager has framed the window and applied its rules.
+  wait_for 50 sh -c "xprop -id $window _NET_FRAME_EXTENTS | grep -q '='" ||
+    fail "the window manager did not frame the window at scale $scale"
+  sleep 0.5
+  geometry=$(xwininfo -id "$window")
+  width=$(sed -n 's/^ *Width: //p' <<<"$geometry")
+  height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
+  want_width=$(awk -v f="$scale" 'BEGIN { printf "%d", 378 * f + 0.5 }')
+  want_height=$(awk -v f="$scale" 'BEGIN { printf "%d", 480 * f + 0.5 }')
+  echo "scale $scale: client ${width} x ${height} device pixels" \
+    "($(awk -v w="$width" -v h="$height" -v f="$scale" 'BEGIN { printf "%g x %g", w / f, h / f }') units)"
+  [ "$width x $height" = "$want_width x $want_height" ] ||
+    fail "client area at scale $scale is $width x $height, not $want_width x $want_height"
+
+  # xprop reads only the first few kilobytes of a property unless told otherwise.
+  icons=$(xprop -id "$window" -len 100000000 _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' |
+    sort -n | tr '\n' ' ')
+  echo "scale $scale: _NET_WM_ICON sizes: $icons"
+  if [ "$scale" = 1 ] && [ "$icons" != "16x16 24x24 32x32 48x48 256x256 " ]; then
+    fail "_NET_WM_ICON carries '$icons', not the five sizes 16 24 32 48 256"
+  fi
+  kill "$program"
+  wait "$program" 2>/dev/null || true
+done
+
+exit $((failures > 0))

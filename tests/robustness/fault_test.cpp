@@ -101,6 +101,8 @@ TEST_F(FailingHandlers, TheEventLoopKeepsRunningThroughFailingClocks) {
   ::testing::internal::CaptureStderr();
   QTest::qWait(200);
   window.timers().front()->stop();
+  // Input still gets through after all that (and the first click fails as ever).
+  QTest::mouseClick(window.viewOf(*form.Button), Qt::LeftButton);
   const std::string reported = ::testing::internal::GetCapturedStderr();
 
   ASSERT_GE(form.ticks, 6) << "the clock stopped after a failure";
@@ -108,9 +110,8 @@ TEST_F(FailingHandlers, TheEventLoopKeepsRunningThroughFailingClocks) {
             (form.ticks + 2) / 3);
   EXPECT_EQ(occurrences(reported, "skyhop: Clock.OnTimer failed: unknown exception\n"),
             (form.ticks + 1) / 3);
-  // Input still gets through after all that.
-  QTest::mouseClick(window.viewOf(*form.Button), Qt::LeftButton);
   EXPECT_EQ(form.clicks, 1);
+  EXPECT_EQ(occurrences(reported, "skyhop: Button.OnClick failed: click 1 refused\n"), 1);
 }
 
 }  // namespace

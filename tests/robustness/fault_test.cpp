@@ -73,13 +73,15 @@ class FailingHandlers : public ::testing::Test {
 TEST_F(FailingHandlers, EachFailureIsReportedAndTheNextInputStillArrives) {
   QWidget* button = window.viewOf(*form.Button);
   ::testing::internal::CaptureStderr();
-  for (int i = 0; i < 6; ++i) QTest::mouseClick(button, Qt::LeftButton);
+  // The last of the five clicks fails too: what it moved must still be shown.
+  for (int i = 0; i < 5; ++i) QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->x(), 5);
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Up, Qt::Key_Escape, Qt::Key_A, Qt::Key_Escape}) {
     QTest::keyClick(&window, key);
   }
   const std::string reported = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(form.clicks, 6);
+  EXPECT_EQ(form.clicks, 5);
   EXPECT_EQ(form.keys, 5);
   for (const char* line : {"skyhop: Button.OnClick failed: click 1 refused\n",
                            "skyhop: Button.OnClick failed: click 3 refused\n",
@@ -92,7 +94,6 @@ TEST_F(FailingHandlers, EachFailureIsReportedAndTheNextInputStillArrives) {
             3)
       << reported;
   EXPECT_EQ(occurrences(reported, "failed"), 6) << reported;
-  EXPECT_EQ(button->x(), 6);
   EXPECT_TRUE(window.isVisible());
 }
 

@@ -6,6 +6,7 @@
 #               installed tree (the AppStream file names a desktop entry that is there)
 # Usage: install_test.sh layout|validators BUILD_DIR SOURCE_DIR DESKTOP_ID VERSION
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 check=$1 build=$2 source=$(cd "$3" && pwd) id=$4 version=$5
 
 root=$(mktemp -d)
@@ -14,12 +15,6 @@ cmake --install "$build" --prefix "$root/usr" >/dev/null
 cd "$root/usr"
 desktop=share/applications/$id.desktop
 metainfo=share/metainfo/$id.metainfo.xml
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 case $check in
 layout)

@@ -7,6 +7,7 @@
 #              /usr/bin/skyhop, then purges the package again
 # Usage: package_test.sh unpacked|installed BUILD_DIR DESKTOP_ID VERSION [DISPLAY_NUMBER]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mode=$1 build=$2 id=$3 version=$4
 display=:${5:-73}
 
@@ -22,22 +23,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-wait_for() {
-  local tenths=$1
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log" >&2; exit 1; }

@@ -6,6 +6,7 @@
 # Qt's own window decorations are turned off so that the surface is the client area alone.
 # Usage: wayland_window_test.sh SKYHOP_BINARY DESKTOP_ID
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 binary=$1
 desktop_id=$2
 socket=wayland-skyhop-test
@@ -21,16 +22,6 @@ cleanup() {
 trap cleanup EXIT
 export XDG_RUNTIME_DIR=$work
 unset DISPLAY WAYLAND_SOCKET
-
-wait_for() {
-  local tenths=$1
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 timeout 60 weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 \
   --width=1024 --height=768 >"$work/weston.log" 2>&1 &
@@ -61,12 +52,6 @@ shown() {
       grep -q -- "-> xdg_surface@$s\.set_window_geometry(0, 0, 378, 480)" "$log" && return 0
   done
   return 1
-}
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
 }
 
 if wait_for 150 shown; then

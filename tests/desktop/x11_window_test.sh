@@ -5,6 +5,7 @@
 # its icon at each of the five sizes it is drawn at.
 # Usage: x11_window_test.sh SKYHOP_BINARY [DISPLAY_NUMBER]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 binary=$1
 display=:${2:-72}
 
@@ -21,17 +22,6 @@ export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-# Polls a condition for up to the given number of tenths of a second.
-wait_for() {
-  local tenths=$1
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 Xvfb "$display" -noreset -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 100 xdpyinfo || { echo "Xvfb did not start on $display" >&2; cat "$work/xvfb.log" >&2; exit 1; }
@@ -39,12 +29,6 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
   { echo "openbox did not start" >&2; exit 1; }
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 for scale in 1 1.5; do
   QT_SCALE_FACTOR=$scale "$binary" >"$work/skyhop-$scale.log" 2>&1 &

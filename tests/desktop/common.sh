@@ -1,0 +1,19 @@
+# Shared by the desktop test scripts: failure counting and polling. Source it, do not run it.
+
+failures=0
+# Records a failed check and goes on, so that one run reports every failure.
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Polls a command for up to the given number of tenths of a second.
+wait_for() {
+  local tenths=$1
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}

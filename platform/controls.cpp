@@ -18,16 +18,11 @@ void TContainer::Realign() {
   // The edge-aligned children take their strips from the remaining area in creation order; the
   // client-aligned ones then fill what is left.
   float left = 0;
-  float top = 0;
-  float right = AreaWidth();
+  const float top = 0;
+  const float right = AreaWidth();
   float bottom = AreaHeight();
   for (TControl* child : children_) {
     switch (child->Align) {
-      case TAlignLayout::Top:
-        child->Position = {left, top};
-        child->Width = std::max(0.0f, right - left);
-        top += child->Height;
-        break;
       case TAlignLayout::Bottom:
         child->Position = {left, bottom - child->Height};
         child->Width = std::max(0.0f, right - left);
@@ -37,11 +32,6 @@ void TContainer::Realign() {
         child->Position = {left, top};
         child->Height = std::max(0.0f, bottom - top);
         left += child->Width;
-        break;
-      case TAlignLayout::Right:
-        child->Position = {right - child->Width, top};
-        child->Height = std::max(0.0f, bottom - top);
-        right -= child->Width;
         break;
       case TAlignLayout::None:
       case TAlignLayout::Client:

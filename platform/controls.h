@@ -63,7 +63,8 @@ struct TPosition {
   float Y = 0;
 };
 
-enum class TAlignLayout { None, Top, Bottom, Left, Right, Client };
+// Bottom takes a strip along the bottom, Left one along the left, Client what the others leave.
+enum class TAlignLayout { None, Bottom, Left, Client };
 
 class TControl;
 

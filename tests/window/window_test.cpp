@@ -182,6 +182,29 @@ TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
   EXPECT_EQ(button()->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
+// Stretch fills the rectangle exactly; Fit keeps the picture's proportions, centred.
+TEST(Pictures, WrapModesFillOrFitTheRectangle) {
+  for (const TImageWrapMode mode : {TImageWrapMode::Stretch, TImageWrapMode::Fit}) {
+    TForm form(nullptr);
+    form.ClientWidth = 200;
+    form.ClientHeight = 52;
+    auto* image = form.CreateComponent<TImage>("Image");
+    image->SetParent(form);
+    image->Bitmap = "bird";  // 38 x 26: fitted into 200 x 52 it is 76 x 52, from x 62 to 138
+    image->WrapMode = mode;
+    image->Width = 200;
+    image->Height = 52;
+    shell::FormWindow window(form);
+    QImage shown(200, 52, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    window.viewOf(*image)->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    const bool fitted = mode == TImageWrapMode::Fit;
+    EXPECT_EQ(qAlpha(shown.pixel(40, 26)), fitted ? 0 : 255) << "left of the middle";
+    EXPECT_EQ(qAlpha(shown.pixel(100, 26)), 255) << "the middle";
+    EXPECT_EQ(qAlpha(shown.pixel(160, 26)), fitted ? 0 : 255) << "right of the middle";
+  }
+}
+
 TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {
   try {
     shell::pictureNamed("noSuchPicture");
@@ -191,7 +214,7 @@ TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {
         << error.what();
   }
   EXPECT_EQ(shell::pictureNamed("bird").normal.size(), QSize(38, 26));
-  EXPECT_EQ(shell::pictureNamed("bird").doubled.size(), QSize(76, 52));
+  EXPECT_EQ(shell::pictureNamed("bird").forPixelRatio(2).size(), QSize(76, 52));
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   setMinimumSize(1, 1);
   createViews(form_, this);
   syncFromModel();
+  // The window itself takes the keyboard at first: Qt would otherwise hand the focus to the
+  // button on activation, and Space would flap before the player ever chose the button.
+  setFocusPolicy(Qt::StrongFocus);
+  setFocus();
 }
 
 FormWindow::~FormWindow() = default;
@@ -58,10 +62,6 @@ void FormWindow::createViews(const TContainer& container, QWidget* parentWidget)
   for (TControl* control : container.Children()) {
     QWidget* widget = createView(*control, parentWidget);
     createViews(*control, widget);
-  // The window itself takes the keyboard at first: Qt would otherwise hand the focus to the
-  // button on activation, and Space would flap before the player ever chose the button.
-  setFocusPolicy(Qt::StrongFocus);
-  setFocus();
   }
 }
 

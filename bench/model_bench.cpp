@@ -36,4 +36,13 @@ void BM_Flap(benchmark::State& state) {
 }
 BENCHMARK(BM_Flap);
 
+void BM_ButtonClick(benchmark::State& state) {
+  TForm1 form(nullptr);
+  for (auto _ : state) {
+    form.Button1Click(form.Button1);
+    benchmark::DoNotOptimize(form.Image8->Position.Y);
+  }
+}
+BENCHMARK(BM_ButtonClick);
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "picture_view.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -13,9 +14,7 @@ PictureView::PictureView(const TImage& image, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent, picture_.opaque && wrapMode_ == TImageWrapMode::Stretch);
 }
 
-void PictureView::paintEvent(QPaintEvent* event) {
-  if (width() <= 0 || height() <= 0) return;
-  const qreal ratio = devicePixelRatioF();
+const QPixmap& PictureView::scaledFor(qreal ratio) {
   if (scaled_.isNull() || scaledFor_ != size() || scaledAtRatio_ != ratio) {
     const QImage& source = picture_.forPixelRatio(ratio);
     const Qt::AspectRatioMode aspect =
@@ -25,11 +24,26 @@ void PictureView::paintEvent(QPaintEvent* event) {
     scaledFor_ = size();
     scaledAtRatio_ = ratio;
   }
-  const QSize shown = scaled_.deviceIndependentSize().toSize();
-  const QPoint origin((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+  return scaled_;
+}
+
+void PictureView::paintEvent(QPaintEvent* event) {
+  if (width() <= 0 || height() <= 0) return;
   QPainter painter(this);
-  painter.setClipRegion(event->region());
-  painter.drawPixmap(origin, scaled_);
+  // The ratio of the pixels actually painted on: the window's backing store, or an image handed
+  // to render() or grab() that may be finer than the screen.
+  const QPaintDevice* target = painter.paintEngine()->paintDevice();
+  const QPixmap& scaled =
+      scaledFor(target != nullptr ? target->devicePixelRatioF() : devicePixelRatioF());
+  const QSize shown = scaled.deviceIndependentSize().toSize();
+  const QPoint origin((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+  // Qt copies pixels straight across only inside a rectangular clip; a region of several
+  // rectangles (a tick moves many widgets) sends every row through its general span blender and
+  // its thread pool, eight times slower.
+  for (const QRect& rect : event->region()) {
+    painter.setClipRect(rect);
+    painter.drawPixmap(origin, scaled);
+  }
 }
 
 }  // namespace shell

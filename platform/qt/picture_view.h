@@ -7,7 +7,7 @@
 
 namespace shell {
 
-struct Picture;
+class Picture;
 
 // Shows a TImage's picture scaled to the widget. The scaled drawing is made once per size and
 // device pixel ratio, so a repaint only copies pixels.
@@ -19,6 +19,8 @@ class PictureView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const QPixmap& scaledFor(qreal ratio);
+
   const Picture& picture_;
   TImageWrapMode wrapMode_;
   QPixmap scaled_;

@@ -40,7 +40,9 @@ QImage prepared(const QImage& image, bool opaque) {
 }  // namespace
 
 const QImage& Picture::forPixelRatio(qreal ratio) const {
-  return (ratio > 1.0 && !doubled.isNull()) ? doubled : normal;
+  if (ratio <= 1.0) return normal;
+  if (!doubled_) doubled_ = prepared(decode(doubledPath_, false), opaque);
+  return doubled_->isNull() ? normal : *doubled_;
 }
 
 const Picture& pictureNamed(const std::string& name) {
@@ -49,12 +51,10 @@ const Picture& pictureNamed(const std::string& name) {
 
   const QString base = QStringLiteral(":/pictures/") + QString::fromStdString(name);
   const QImage normal = decode(base + QStringLiteral(".png"), true);
-  const QImage doubled = decode(base + QStringLiteral("@2x.png"), false);
-  Picture picture;
-  picture.opaque = allPixelsOpaque(normal);
-  picture.normal = prepared(normal, picture.opaque);
-  picture.doubled = prepared(doubled, picture.opaque);
-  return decoded.emplace(name, std::move(picture)).first->second;
+  const bool opaque = allPixelsOpaque(normal);
+  return decoded
+      .try_emplace(name, prepared(normal, opaque), opaque, base + QStringLiteral("@2x.png"))
+      .first->second;
 }
 
 }  // namespace shell

@@ -8,18 +8,44 @@
 
 namespace shell {
 
+namespace {
+
+// Shrinking needs QImage's smooth scaling, which averages every source pixel a target pixel
+// covers; enlarging only interpolates, which QPainter's bilinear filter does in half the time.
+bool enlarges(QSize from, QSize to) {
+  return to.width() > from.width() && to.height() > from.height();
+}
+
+QImage scaledTo(const QImage& source, QSize size) {
+  if (!enlarges(source.size(), size)) {
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  QImage image(size, source.format());
+  QPainter painter(&image);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(QPoint(), size), source);
+  return image;
+}
+
+}  // namespace
+
 PictureView::PictureView(const TImage& image, QWidget* parent)
     : QWidget(parent), picture_(pictureNamed(image.Bitmap)), wrapMode_(image.WrapMode) {
   // A stretched opaque picture covers the widget entirely: nothing beneath needs painting.
   setAttribute(Qt::WA_OpaquePaintEvent, picture_.opaque && wrapMode_ == TImageWrapMode::Stretch);
 }
 
+bool PictureView::hasScaledFor(qreal ratio) const {
+  return !scaled_.isNull() && scaledFor_ == size() && scaledAtRatio_ == ratio;
+}
+
 const QPixmap& PictureView::scaledFor(qreal ratio) {
-  if (scaled_.isNull() || scaledFor_ != size() || scaledAtRatio_ != ratio) {
+  if (!hasScaledFor(ratio)) {
     const QImage& source = picture_.forPixelRatio(ratio);
     const Qt::AspectRatioMode aspect =
         wrapMode_ == TImageWrapMode::Stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
-    scaled_ = QPixmap::fromImage(source.scaled(size() * ratio, aspect, Qt::SmoothTransformation));
+    scaled_ = QPixmap::fromImage(scaledTo(source, source.size().scaled(size() * ratio, aspect)));
     scaled_.setDevicePixelRatio(ratio);
     scaledFor_ = size();
     scaledAtRatio_ = ratio;
@@ -33,8 +59,24 @@ void PictureView::paintEvent(QPaintEvent* event) {
   // The ratio of the pixels actually painted on: the window's backing store, or an image handed
   // to render() or grab() that may be finer than the screen.
   const QPaintDevice* target = painter.paintEngine()->paintDevice();
-  const QPixmap& scaled =
-      scaledFor(target != nullptr ? target->devicePixelRatioF() : devicePixelRatioF());
+  const qreal ratio = target != nullptr ? target->devicePixelRatioF() : devicePixelRatioF();
+  const Qt::AspectRatioMode aspect =
+      wrapMode_ == TImageWrapMode::Stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
+
+  if (!hasScaledFor(ratio) && event->region() == QRegion(rect())) {
+    const QImage& source = picture_.forPixelRatio(ratio);
+    const QSize device = source.size().scaled(size() * ratio, aspect);
+    if (enlarges(source.size(), device)) {
+      const QSize shown = (QSizeF(device) / ratio).toSize();
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(
+          QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+          source);
+      return;
+    }
+  }
+
+  const QPixmap& scaled = scaledFor(ratio);
   const QSize shown = scaled.deviceIndependentSize().toSize();
   const QPoint origin((width() - shown.width()) / 2, (height() - shown.height()) / 2);
   // Qt copies pixels straight across only inside a rectangular clip; a region of several

@@ -9,8 +9,11 @@ namespace shell {
 
 class Picture;
 
-// Shows a TImage's picture scaled to the widget. The scaled drawing is made once per size and
-// device pixel ratio, so a repaint only copies pixels.
+// Shows a TImage's picture scaled to the widget. A repaint of part of it (a tick moving things
+// across it) copies from a drawing scaled once per size and device pixel ratio. A repaint of all
+// of it at a size it has not been drawn at yet (a resize, the first frame) draws an enlarged
+// picture straight onto the window instead: that costs about what the copy alone would, so the
+// scaled drawing is made only once a partial repaint needs it, and a resize drag makes none.
 class PictureView : public QWidget {
  public:
   PictureView(const TImage& image, QWidget* parent);
@@ -19,6 +22,7 @@ class PictureView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool hasScaledFor(qreal ratio) const;
   const QPixmap& scaledFor(qreal ratio);
 
   const Picture& picture_;

@@ -165,6 +165,9 @@ void BM_FullRepaint(benchmark::State& state) {
   scene.window.resize(size);
   QCoreApplication::processEvents();
   QImage image = targetFor(size, ratio);
+  // The first repaint at a size draws the sky straight on; the second makes the scaled drawing
+  // that all later ones copy.
+  scene.window.render(&image);
   scene.window.render(&image);
   for (auto _ : state) {
     scene.window.render(&image);

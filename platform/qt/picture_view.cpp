@@ -63,7 +63,12 @@ void PictureView::paintEvent(QPaintEvent* event) {
   const Qt::AspectRatioMode aspect =
       wrapMode_ == TImageWrapMode::Stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
 
-  if (!hasScaledFor(ratio) && event->region() == QRegion(rect())) {
+  // Only the first repaint at a size draws directly: the size is a passing one in a drag, or it
+  // stays, and then every later repaint copies.
+  const bool firstAtThisSize = drawnDirectlyAt_ != size() || drawnDirectlyAtRatio_ != ratio;
+  if (!hasScaledFor(ratio) && firstAtThisSize && event->region() == QRegion(rect())) {
+    drawnDirectlyAt_ = size();
+    drawnDirectlyAtRatio_ = ratio;
     const QImage& source = picture_.forPixelRatio(ratio);
     const QSize device = source.size().scaled(size() * ratio, aspect);
     if (enlarges(source.size(), device)) {

@@ -11,9 +11,9 @@ class Picture;
 
 // Shows a TImage's picture scaled to the widget. A repaint of part of it (a tick moving things
 // across it) copies from a drawing scaled once per size and device pixel ratio. A repaint of all
-// of it at a size it has not been drawn at yet (a resize, the first frame) draws an enlarged
-// picture straight onto the window instead: that costs about what the copy alone would, so the
-// scaled drawing is made only once a partial repaint needs it, and a resize drag makes none.
+// of it at a size it has not been drawn at yet (a resize) draws an enlarged picture straight onto
+// the window instead: that costs about what the copy alone would, so the scaled drawing is made
+// only once a second repaint at that size needs it, and a resize drag makes none.
 class PictureView : public QWidget {
  public:
   PictureView(const TImage& image, QWidget* parent);
@@ -30,6 +30,8 @@ class PictureView : public QWidget {
   QPixmap scaled_;
   QSize scaledFor_;
   qreal scaledAtRatio_ = 0;
+  QSize drawnDirectlyAt_;
+  qreal drawnDirectlyAtRatio_ = 0;
 };
 
 }  // namespace shell

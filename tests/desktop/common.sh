@@ -17,3 +17,11 @@ wait_for() {
   done
   return 1
 }
+
+# Background processes the test started; add each with pids+=($!).
+pids=()
+# Ends them, latest first.
+stop_started() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait "${pids[@]}" 2>/dev/null || true
+}

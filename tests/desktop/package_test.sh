@@ -12,11 +12,9 @@ mode=$1 build=$2 id=$3 version=$4
 display=:${5:-73}
 
 work=$(mktemp -d)
-pids=()
 installed_here=false
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait "${pids[@]}" 2>/dev/null || true
+  stop_started
   if $installed_here; then
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q skyhop >/dev/null || true
   fi

@@ -13,10 +13,8 @@ socket=wayland-skyhop-test
 
 work=$(mktemp -d)
 chmod 0700 "$work"
-pids=()
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait "${pids[@]}" 2>/dev/null || true
+  stop_started
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -10,10 +10,8 @@ binary=$1
 display=:${2:-72}
 
 work=$(mktemp -d)
-pids=()
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait "${pids[@]}" 2>/dev/null || true
+  stop_started
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -25,3 +25,15 @@ stop_started() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait "${pids[@]}" 2>/dev/null || true
 }
+
+# Prints the id of the visible window titled Form1 that the process shows, waiting up to 10 s;
+# prints nothing if none appears.
+find_form1_window() {
+  local pid=$1 window=""
+  for ((i = 0; i < 100; i++)); do
+    window=$(xdotool search --onlyvisible --pid "$pid" --name '^Form1$' 2>/dev/null | head -1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  echo "$window"
+}

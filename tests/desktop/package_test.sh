@@ -82,12 +82,7 @@ wait_for 100 xdpyinfo || { echo "Xvfb did not start on $display" >&2; exit 1; }
 
 "$program" >"$work/skyhop.log" 2>&1 &
 pids+=($!)
-window=""
-for ((i = 0; i < 100; i++)); do
-  window=$(xdotool search --onlyvisible --pid "${pids[-1]}" --name '^Form1$' 2>/dev/null | head -1) || true
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+window=$(find_form1_window "${pids[-1]}")
 if [ -n "$window" ]; then
   size=$(xwininfo -id "$window" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
   echo "$program: window Form1 shown, $size"

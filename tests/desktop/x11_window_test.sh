@@ -32,12 +32,7 @@ for scale in 1 1.5; do
   QT_SCALE_FACTOR=$scale "$binary" >"$work/skyhop-$scale.log" 2>&1 &
   program=$!
   pids+=($program)
-  window=""
-  for ((i = 0; i < 100; i++)); do
-    window=$(xdotool search --onlyvisible --pid "$program" --name '^Form1$' 2>/dev/null | head -1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+  window=$(find_form1_window "$program")
   if [ -z "$window" ]; then
     fail "no window titled Form1 at scale $scale"
     cat "$work/skyhop-$scale.log" >&2

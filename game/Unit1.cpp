@@ -61,18 +61,20 @@ bool TopPipeHit(const TImage& Pipe, const TImage& Bird) {
 }
 
 // A hit pair goes to just beyond the visible area, keeping its opening.
-void CountHitAndThrowOut(TForm1& Form, TImage& First, TImage& Second) {
+void CountHitAndThrowOut(TForm1& Form, const TForm1::TPipePair& Pair) {
   IncrementCounter(*Form.Label2);
-  First.Position.X = static_cast<float>(Form.Width);
-  Second.Position.X = static_cast<float>(Form.Width);
+  Pair.Bottom->Position.X = static_cast<float>(Form.Width);
+  Pair.Top->Position.X = static_cast<float>(Form.Width);
 }
 
 // A pair whose top pipe has passed the playfield's left edge comes back at its right edge with
 // a new opening, and scores.
-void RecycleIfPassed(TForm1& Form, TImage& TopPipe, TImage& BottomPipe) {
+void RecycleIfPassed(TForm1& Form, const TForm1::TPipePair& Pair) {
   constexpr double PipeGap = 70;
   constexpr std::int64_t PipeHeightReserve = 100;
   const TImage& Playfield = *Form.Image1;
+  TImage& TopPipe = *Pair.Top;
+  TImage& BottomPipe = *Pair.Bottom;
   if (!(Playfield.Position.X > TopPipe.Position.X)) return;
   TopPipe.Position.X = static_cast<float>(double{Playfield.Width} - TopPipe.Width);
   BottomPipe.Position.X = static_cast<float>(double{Playfield.Width} - BottomPipe.Width);
@@ -103,6 +105,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   Image6 = PlaceImage(*this, *this, "Image6", {312, 360, 40, 88}, "pipeBottom");
   Image7 = PlaceImage(*this, *this, "Image7", {312, 0, 40, 297}, "pipeUp");
   Image8 = PlaceImage(*this, *this, "Image8", {16, 200, 33, 25}, "bird");
+  PipePairs = {{{Image3, Image2}, {Image4, Image5}, {Image7, Image6}}};
 
   Timer1 = CreateComponent<TTimer>("Timer1");
   Timer1->OnTimer = std::bind_front(&TForm1::Timer1Timer, this);
@@ -125,23 +128,21 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
   constexpr double FallStep = 25;
   Image8->Position.Y = static_cast<float>(Image8->Position.Y + FallStep);
 
-  // Each test sees the moves of the ones before it.
-  if (BottomPipeHit(*Image2, *Image8)) CountHitAndThrowOut(*this, *Image2, *Image3);
-  if (TopPipeHit(*Image3, *Image8)) CountHitAndThrowOut(*this, *Image2, *Image3);
-  if (BottomPipeHit(*Image5, *Image8)) CountHitAndThrowOut(*this, *Image4, *Image5);
-  if (TopPipeHit(*Image4, *Image8)) CountHitAndThrowOut(*this, *Image4, *Image5);
-  if (BottomPipeHit(*Image6, *Image8)) CountHitAndThrowOut(*this, *Image6, *Image7);
-  if (TopPipeHit(*Image7, *Image8)) CountHitAndThrowOut(*this, *Image6, *Image7);
+  // Pair by pair, the bottom pipe first; each test sees the moves of the ones before it.
+  for (const TPipePair& Pair : PipePairs) {
+    if (BottomPipeHit(*Pair.Bottom, *Image8)) CountHitAndThrowOut(*this, Pair);
+    if (TopPipeHit(*Pair.Top, *Image8)) CountHitAndThrowOut(*this, Pair);
+  }
 }
 
 void TForm1::Timer2Timer(TObject* /*Sender*/) {
   constexpr double ScrollStep = 10;
-  for (TImage* Pipe : {Image2, Image3, Image4, Image5, Image6, Image7}) {
-    Pipe->Position.X = static_cast<float>(Pipe->Position.X - ScrollStep);
+  for (const TPipePair& Pair : PipePairs) {
+    for (TImage* Pipe : {Pair.Top, Pair.Bottom}) {
+      Pipe->Position.X = static_cast<float>(Pipe->Position.X - ScrollStep);
+    }
   }
-  RecycleIfPassed(*this, *Image3, *Image2);
-  RecycleIfPassed(*this, *Image4, *Image5);
-  RecycleIfPassed(*this, *Image7, *Image6);
+  for (const TPipePair& Pair : PipePairs) RecycleIfPassed(*this, Pair);
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {

@@ -1,6 +1,8 @@
 #pragma once
 // The game's one form: the scene of pictures, button, labels and timers, and its four handlers.
 
+#include <array>
+
 #include "controls.h"
 
 class TForm1 : public TForm {
@@ -19,6 +21,14 @@ class TForm1 : public TForm {
   TButton* Button1 = nullptr;  // up button
   TLabel* Label1 = nullptr;    // score
   TLabel* Label2 = nullptr;    // hits
+
+  // The three pipe pairs, each a top pipe hanging over its bottom pipe, in the order the ticks
+  // take them.
+  struct TPipePair {
+    TImage* Top = nullptr;
+    TImage* Bottom = nullptr;
+  };
+  std::array<TPipePair, 3> PipePairs{};
 
   void Timer1Timer(TObject* Sender);
   void Timer2Timer(TObject* Sender);

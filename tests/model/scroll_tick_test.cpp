@@ -35,6 +35,8 @@ class ScrollTick : public ::testing::Test {
     EXPECT_EQ(pair.top->Position.X, field.Width - 40);
     EXPECT_EQ(pair.bottom->Position.X, field.Width - 40);
     EXPECT_EQ(pair.top->Position.Y, 0);
+    EXPECT_EQ(pair.top->Width, 40);
+    EXPECT_EQ(pair.bottom->Width, 40);
     EXPECT_GE(pair.top->Height, 0);
     EXPECT_LE(pair.top->Height, std::max(0.0f, field.Height - 101));
     EXPECT_EQ(pair.top->Height, std::floor(pair.top->Height));
@@ -134,6 +136,8 @@ TEST_F(ScrollTick, RecyclingReadsThePlayfieldAsItIsNow) {
         EXPECT_EQ(pair.bottom->Position.Y, 70);
         EXPECT_EQ(pair.bottom->Height, form.Image1->Height - 70);
         EXPECT_EQ(pair.top->Position.X, form.Image1->Width - 40);
+        EXPECT_EQ(pair.top->Width, 40);
+        EXPECT_EQ(pair.bottom->Width, 40);
       } else {
         expectFreshlyRecycled(pair);
       }

@@ -97,14 +97,81 @@ TEST_F(Window, HandlerExceptionIsReportedAndPlayGoesOn) {
   EXPECT_TRUE(window.isVisible());
 }
 
-TEST_F(Window, TimersArePreciseOnesForEachEnabledClock) {
-  form.Timer2->Enabled = false;
-  window.startTimers();
-  ASSERT_EQ(window.timers().size(), 1u);
-  EXPECT_EQ(window.timers()[0]->interval(), 1000);
-  EXPECT_EQ(window.timers()[0]->timerType(), Qt::PreciseTimer);
-  EXPECT_TRUE(window.timers()[0]->isActive());
+QTimer* clockNamed(const shell::FormWindow& window, const char* name) {
+  for (QTimer* clock : window.timers()) {
+    if (clock->objectName() == name) return clock;
+  }
+  return nullptr;
 }
+
+// A clock going off just as the window's timer would: its timeout signal.
+void fire(QTimer* clock) { ASSERT_TRUE(QMetaObject::invokeMethod(clock, "timeout")); }
+
+TEST_F(Window, EachOfTheTwoClocksTicksEverySecondAndDrivesOnlyItsOwnHandler) {
+  window.startTimers();
+  ASSERT_EQ(window.timers().size(), 2u);
+  QTimer* fall = clockNamed(window, "Timer1");
+  QTimer* scroll = clockNamed(window, "Timer2");
+  ASSERT_TRUE(fall && scroll);
+  for (QTimer* clock : {fall, scroll}) {
+    SCOPED_TRACE(clock->objectName().toStdString());
+    EXPECT_EQ(clock->interval(), 1000);
+    EXPECT_EQ(clock->timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(clock->isActive());
+    EXPECT_FALSE(clock->isSingleShot());
+  }
+
+  fire(fall);
+  EXPECT_EQ(form.Image8->Position.Y, 225);
+  EXPECT_EQ(form.Image3->Position.X, 104) << "the fall clock scrolled";
+  fire(scroll);
+  EXPECT_EQ(form.Image8->Position.Y, 225) << "the scroll clock made the bird fall";
+  EXPECT_EQ(form.Image3->Position.X, 94);
+  EXPECT_EQ(form.Image6->Position.X, 302);
+  expectWidgetsMatchModel();
+}
+
+// Which of the two clocks' handlers fails at every tick.
+class FailingClock : public Window, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FailingClock, DoesNotStopTheOtherOneNorItself) {
+  // Each handler runs the form's own and counts; the chosen one then fails. The clocks run
+  // faster than the game's second so that the test need not wait for several of them.
+  const std::string failing = GetParam();
+  int falls = 0, scrolls = 0;
+  const auto wrap = [&](TTimer* timer, int& count) {
+    timer->OnTimer = [this, timer, &count, failing, handler = timer->OnTimer](TObject* sender) {
+      handler(sender);
+      ++count;
+      if (timer->Name == failing) throw std::runtime_error("this clock fails");
+    };
+    timer->Interval = 10;
+  };
+  wrap(form.Timer1, falls);
+  wrap(form.Timer2, scrolls);
+  window.startTimers();
+  ::testing::internal::CaptureStderr();
+  const bool bothTicked = QTest::qWaitFor([&] { return falls >= 4 && scrolls >= 4; }, 10000);
+  for (QTimer* clock : window.timers()) clock->stop();
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(bothTicked) << falls << " fall ticks, " << scrolls << " scroll ticks";
+  const int failures = failing == "Timer1" ? falls : scrolls;
+  EXPECT_NE(reported.find("skyhop: " + failing + ".OnTimer failed: this clock fails"),
+            std::string::npos)
+      << reported;
+  std::size_t reports = 0;
+  for (auto at = reported.find("failed"); at != std::string::npos;
+       at = reported.find("failed", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, static_cast<std::size_t>(failures));
+  // Both handlers did their work at every tick, failing or not.
+  EXPECT_EQ(form.Image8->Position.Y, 200 + 25 * falls);
+  expectWidgetsMatchModel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, FailingClock, ::testing::Values("Timer1", "Timer2"));
 
 // Keys sent to whichever widget holds the focus, with the lift each should give.
 struct KeyRoute {

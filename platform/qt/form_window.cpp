@@ -51,8 +51,10 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   createViews(form_, this);
   syncFromModel();
   // The window itself takes the keyboard at first: Qt would otherwise hand the focus to the
-  // button on activation, and Space would flap before the player ever chose the button.
-  setFocusPolicy(Qt::StrongFocus);
+  // button on activation, and Space would flap before the player ever chose the button. It
+  // takes it by no click and no Tab, though: a click on a picture or a label leaves the keyboard
+  // where it is, and Tab and Shift+Tab find the button as the only control to go to.
+  setFocusPolicy(Qt::NoFocus);
   setFocus();
 }
 
@@ -84,6 +86,8 @@ QWidget* FormWindow::createView(TControl& control, QWidget* parentWidget) {
   } else {
     widget = new QWidget(parentWidget);
   }
+  // Only the button takes the keyboard; pictures and labels never do.
+  if (dynamic_cast<TButton*>(&control) == nullptr) widget->setFocusPolicy(Qt::NoFocus);
   widget->setObjectName(QString::fromStdString(control.Name));
   views_.push_back({&control, widget, label});
   return widget;

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "Unit1.h"
 #include "form_window.h"
@@ -247,6 +249,95 @@ TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
   // It shows its arrow icon and no caption.
   EXPECT_FALSE(button()->icon().isNull());
   EXPECT_EQ(button()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+// The keyboard as the desktop gives it: pictures and labels never take it, and the up button is
+// the only control that does, by a click or by Tab.
+class Focus : public Window {
+ protected:
+  void SetUp() override {
+    Window::SetUp();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+
+  // A click as the window system hands it in: to the widget under the pointer.
+  void clickAt(QPoint at) {
+    QWidget* under = window.childAt(at);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, at));
+  }
+  // Keys as the window system hands them in: to whichever widget holds the keyboard.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window.windowHandle(), key, modifiers);
+  }
+  // 15 when the button held the keyboard and made Space a click, else 0.
+  float liftOfSpace() {
+    const float before = form.Image8->Position.Y;
+    press(Qt::Key_Space);
+    return before - form.Image8->Position.Y;
+  }
+};
+
+TEST_F(Focus, NoPictureOrLabelNorTheWindowTakesTheKeyboardByClickOrTab) {
+  EXPECT_EQ(window.focusPolicy() & (Qt::TabFocus | Qt::ClickFocus), 0);
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    EXPECT_EQ(widget->focusPolicy(), widget == button() ? Qt::StrongFocus : Qt::NoFocus);
+  }
+}
+
+TEST_F(Focus, ClicksOnPicturesAndLabelsLeaveTheKeyboardWhereItIs) {
+  // At start it stays with the window: Space is still no flap after a click on the sky.
+  clickAt({70, 30});
+  EXPECT_EQ(QApplication::focusWidget(), &window);
+  EXPECT_EQ(liftOfSpace(), 0);
+
+  QTest::mouseClick(button(), Qt::LeftButton);
+  ASSERT_TRUE(button()->hasFocus());
+  // The bird stands at 185 now, and every Space below lifts it by 15.
+  const struct {
+    TControl* control;
+    QPoint at;
+  } spots[] = {
+      {form.Image8, {30, 195}},   // the bird
+      {form.Image1, {70, 30}},    // the sky
+      {form.Image3, {124, 50}},   // a top pipe
+      {form.Image5, {228, 400}},  // a bottom pipe
+      {form.Image9, {300, 464}},  // the ground bar right of the counters
+      {form.Label1, {110, 464}},
+      {form.Label2, {180, 464}},
+  };
+  for (const auto& spot : spots) {
+    SCOPED_TRACE(spot.control->Name);
+    ASSERT_EQ(window.childAt(spot.at), window.viewOf(*spot.control));
+    clickAt(spot.at);
+    EXPECT_TRUE(button()->hasFocus());
+    EXPECT_EQ(liftOfSpace(), 15);
+  }
+}
+
+TEST_F(Focus, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepItThere) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+  } sequences[] = {
+      {"Tab first", {{Qt::Key_Tab, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}}},
+      {"Shift+Tab first",
+       {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier},
+        {Qt::Key_Tab, {}}}},
+  };
+  for (const auto& sequence : sequences) {
+    SCOPED_TRACE(sequence.what);
+    window.setFocus();  // back to the start: the window holds the keyboard
+    ASSERT_EQ(liftOfSpace(), 0);
+    int step = 0;
+    for (const auto& [key, modifiers] : sequence.keys) {
+      press(key, modifiers);
+      EXPECT_TRUE(button()->hasFocus()) << "after key " << ++step;
+      EXPECT_EQ(liftOfSpace(), 15) << "after key " << step;
+    }
+  }
 }
 
 // Stretch fills the rectangle exactly; Fit keeps the picture's proportions, centred.

@@ -13,7 +13,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -134,20 +138,52 @@ class Game : public ::testing::Test {
     return rows;
   }
 
-  // The lift that one action gives the bird on screen, measured between two ticks: when a tick
-  // falls between the two screenshots the bird shows the tick's fall of 25 as well (a lift
-  // below 0), and we try again.
-  int liftOnScreen(const std::function<void()>& action) const {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const auto before = birdTop(screenshot());
-      action();
-      QThread::msleep(60);
-      const auto after = birdTop(screenshot());
-      if (!before || !after) return 0;
-      const int lift = *before - *after;
-      if (lift >= 0) return lift;
+  // The lift that one action gives the bird on screen, or nothing (and a failure) when it cannot
+  // be measured. The two screenshots fall between two fall ticks: the first is the one that shows
+  // a tick has just come (the bird 25 lower than a moment before), the action follows at once,
+  // and the second is taken well before the next tick is due. The action is sent once, whatever
+  // happens: a Tab or a click moves the focus, and sending it again would measure something else.
+  std::optional<int> liftOnScreen(const std::function<void()>& action) const {
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<int> previous = birdTop(screenshot());
+    std::optional<int> before;
+    while (!before && clock.elapsed() < 3000) {
+      QThread::msleep(15);
+      const auto now = birdTop(screenshot());
+      if (previous && now && *now - *previous == 25) before = now;
+      previous = now;
     }
-    return 0;
+    if (!before) {
+      ADD_FAILURE() << "no fall tick of the bird seen in 3 s (bird "
+                    << (previous ? "at " + std::to_string(*previous) : "not on screen") << ")";
+      return std::nullopt;
+    }
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    action();
+    QThread::msleep(200);  // for the game to take the input and repaint
+    const auto after = birdTop(screenshot());
+    if (sinceTick.elapsed() > 800) {
+      ADD_FAILURE() << "the second screenshot came " << sinceTick.elapsed()
+                    << " ms after a tick, too close to the next one";
+      return std::nullopt;
+    }
+    if (!after) {
+      ADD_FAILURE() << "the bird is not on screen after the action";
+      return std::nullopt;
+    }
+    return *before - *after;
+  }
+
+  // Up-arrow presses reach the game whichever control holds the keyboard; they bring the bird
+  // back up when a long test has let it sink.
+  void raiseBirdIfLow() const {
+    const auto top = birdTop(screenshot());
+    if (top && *top > 260) {
+      runTool("xdotool", {"key", "--repeat", QString::number((*top - 200) / 15), "Up"});
+      QThread::msleep(150);
+    }
   }
 
   QProcess game_;
@@ -171,6 +207,31 @@ TEST_F(Game, UpKeyAndButtonClickEachLiftTheBird15OnScreen) {
   EXPECT_EQ(liftOnScreen([this] { key("Up"); }), 15);
   EXPECT_EQ(liftOnScreen([this] { key("space"); }), 15);
   EXPECT_EQ(liftOnScreen([this] { key("Down"); }), 0);
+}
+
+TEST_F(Game, ClicksOnThePlayfieldAndTheGroundBarLeaveTheKeyboardWithTheButton) {
+  clickAt(40, 464);  // the button takes the keyboard
+  const struct {
+    const char* what;
+    int x, y;
+  } spots[] = {{"sky", 70, 30}, {"ground bar", 300, 464}, {"score", 110, 464}, {"hits", 180, 464}};
+  for (const auto& spot : spots) {
+    SCOPED_TRACE(spot.what);
+    clickAt(spot.x, spot.y);
+    raiseBirdIfLow();
+    EXPECT_EQ(liftOnScreen([this] { key("space"); }), 15);
+  }
+}
+
+TEST_F(Game, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepIt) {
+  // At start the window holds the keyboard: Space is no flap.
+  EXPECT_EQ(liftOnScreen([this] { key("space"); }), 0);
+  for (const char* keys : {"Tab", "Tab", "shift+Tab", "shift+Tab"}) {
+    SCOPED_TRACE(keys);
+    key(keys);
+    raiseBirdIfLow();
+    EXPECT_EQ(liftOnScreen([this] { key("space"); }), 15);
+  }
 }
 
 TEST_F(Game, FirstPairReappearsAtTheRightEdgeAfter11Seconds) {
@@ -204,6 +265,98 @@ TEST_F(Game, FirstPairReappearsAtTheRightEdgeAfter11Seconds) {
   EXPECT_GE(pipeRowsInColumn(shot, 358), 300 - 70 - 4);
   EXPECT_EQ(pipeRowsInColumn(shot, 336), 0);
   if (HasFailure()) shot.save(QDir::temp().filePath(QStringLiteral("e2e-right-edge.png")));
+}
+
+// Each run seeds the generator from a clock, so runs side by side draw different openings. Three
+// runs keep the bird in pair 1's opening until the pair comes back at the right edge on the 11th
+// tick with its first random opening; unseeded, all three would draw the same one, while seeded
+// runs all agree only once in 348 * 348.
+TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
+  struct Run {
+    QString window;
+    QElapsedTimer sinceShown;
+    QImage startShot;
+    std::optional<QImage> recycled;
+    qint64 appeared = 0;
+    QElapsedTimer sinceClick;
+  };
+  // Where the bird's first yellow row lies below its top edge (200 at start).
+  const auto firstTop = birdTop(screenshot());
+  ASSERT_TRUE(firstTop.has_value());
+  const int birdOffset = *firstTop - 200;
+  std::vector<std::unique_ptr<QProcess>> others;
+  std::vector<Run> runs(3);
+  runs[0].window = window_;
+  runs[0].sinceShown.start();
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    auto& process = others.emplace_back(std::make_unique<QProcess>());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(QStringLiteral(SKYHOP_BINARY), {});
+    ASSERT_TRUE(process->waitForStarted());
+    const QString found = runTool("xdotool", {"search", "--all", "--sync", "--onlyvisible", "--pid",
+                                              QString::number(process->processId()), "--name",
+                                              "^Form1$"});
+    ASSERT_FALSE(found.isEmpty()) << "run " << i << " showed no window";
+    runs[i].window = found.section('\n', 0, 0);
+    for (std::size_t j = 0; j < i; ++j) ASSERT_NE(runs[i].window, runs[j].window);
+    runs[i].sinceShown.start();
+  }
+  const auto grab = [](const Run& run) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(run.window.toULongLong())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  // Side by side, so that no window hides part of another from the screenshots.
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    runTool("xdotool", {"windowmove", "--sync", runs[i].window, QString::number(20 + 420 * i), "40"});
+  }
+  QThread::msleep(150);  // for the windows uncovered to repaint
+  for (Run& run : runs) run.startShot = grab(run);
+
+  QElapsedTimer clock;
+  clock.start();
+  const auto pending = [&] {
+    return std::any_of(runs.begin(), runs.end(), [](const Run& run) { return !run.recycled; });
+  };
+  while (pending() && clock.elapsed() < 16000) {
+    for (Run& run : runs) {
+      if (run.recycled) continue;
+      const QImage shot = grab(run);
+      if (pipeRowsInColumn(shot, 358) > 0) {
+        run.appeared = run.sinceShown.elapsed();
+        QThread::msleep(100);  // a repaint may have been caught half flushed
+        run.recycled = grab(run).copy(338, 0, 40, 448);
+        continue;
+      }
+      // Pair 1's opening is 177 to 248: lift with the button whenever the bird is below 212,
+      // and not again before the window has shown the last lift.
+      const auto top = birdTop(shot);
+      ASSERT_TRUE(top.has_value()) << "a bird left the view";
+      if (*top - birdOffset > 212 &&
+          (!run.sinceClick.isValid() || run.sinceClick.elapsed() > 200)) {
+        runTool("xdotool", {"mousemove", "--window", run.window, "40", "464", "click", "1"});
+        run.sinceClick.start();
+      }
+    }
+    QThread::msleep(20);
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    ASSERT_TRUE(runs[i].recycled.has_value()) << "pair 1 never came back at the right edge";
+    // The 11th tick, not a pair the bird hit coming in from beyond the edge.
+    EXPECT_GE(runs[i].appeared, 10000);
+    const QImage hits = grab(runs[i]).copy(145, 448, 72, 32);
+    EXPECT_EQ(hits, runs[i].startShot.copy(145, 448, 72, 32)) << "the bird hit a pipe";
+  }
+  const bool allAlike = *runs[0].recycled == *runs[1].recycled &&
+                        *runs[1].recycled == *runs[2].recycled;
+  EXPECT_FALSE(allAlike) << "three runs drew the same opening";
+  if (allAlike) runs[0].recycled->save(QDir::temp().filePath(QStringLiteral("e2e-opening.png")));
+  for (auto& process : others) {
+    process->kill();
+    process->waitForFinished();
+  }
 }
 
 TEST_F(Game, ClosingThroughTheWindowManagerEndsItWithExitCode0) {

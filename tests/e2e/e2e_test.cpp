@@ -293,9 +293,9 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start(QStringLiteral(SKYHOP_BINARY), {});
     ASSERT_TRUE(process->waitForStarted());
-    const QString found = runTool("xdotool", {"search", "--all", "--sync", "--onlyvisible", "--pid",
-                                              QString::number(process->processId()), "--name",
-                                              "^Form1$"});
+    const QString found =
+        runTool("xdotool", {"search", "--all", "--sync", "--onlyvisible", "--pid",
+                            QString::number(process->processId()), "--name", "^Form1$"});
     ASSERT_FALSE(found.isEmpty()) << "run " << i << " showed no window";
     runs[i].window = found.section('\n', 0, 0);
     for (std::size_t j = 0; j < i; ++j) ASSERT_NE(runs[i].window, runs[j].window);
@@ -309,7 +309,8 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
   };
   // Side by side, so that no window hides part of another from the screenshots.
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    runTool("xdotool", {"windowmove", "--sync", runs[i].window, QString::number(20 + 420 * i), "40"});
+    runTool("xdotool",
+            {"windowmove", "--sync", runs[i].window, QString::number(20 + 420 * i), "40"});
   }
   QThread::msleep(150);  // for the windows uncovered to repaint
   for (Run& run : runs) run.startShot = grab(run);
@@ -349,8 +350,8 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
     const QImage hits = grab(runs[i]).copy(145, 448, 72, 32);
     EXPECT_EQ(hits, runs[i].startShot.copy(145, 448, 72, 32)) << "the bird hit a pipe";
   }
-  const bool allAlike = *runs[0].recycled == *runs[1].recycled &&
-                        *runs[1].recycled == *runs[2].recycled;
+  const bool allAlike =
+      *runs[0].recycled == *runs[1].recycled && *runs[1].recycled == *runs[2].recycled;
   EXPECT_FALSE(allAlike) << "three runs drew the same opening";
   if (allAlike) runs[0].recycled->save(QDir::temp().filePath(QStringLiteral("e2e-opening.png")));
   for (auto& process : others) {

@@ -107,11 +107,13 @@ TEST(Scene, ResizeRealignsPlayfieldAndGroundButNotPipesOrBird) {
   EXPECT_EQ(form.Label2->Height, 32);
 
   TForm1 untouched(nullptr);
-  for (auto [moved, start] :
-       {std::pair{form.Image2, untouched.Image2}, {form.Image3, untouched.Image3},
-        {form.Image4, untouched.Image4}, {form.Image5, untouched.Image5},
-        {form.Image6, untouched.Image6}, {form.Image7, untouched.Image7},
-        {form.Image8, untouched.Image8}}) {
+  for (auto [moved, start] : {std::pair{form.Image2, untouched.Image2},
+                              {form.Image3, untouched.Image3},
+                              {form.Image4, untouched.Image4},
+                              {form.Image5, untouched.Image5},
+                              {form.Image6, untouched.Image6},
+                              {form.Image7, untouched.Image7},
+                              {form.Image8, untouched.Image8}}) {
     EXPECT_EQ((std::array{moved->Position.X, moved->Position.Y, moved->Width, moved->Height}),
               (std::array{start->Position.X, start->Position.Y, start->Width, start->Height}))
         << moved->Name;

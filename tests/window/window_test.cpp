@@ -305,8 +305,8 @@ TEST_F(Focus, ClicksOnPicturesAndLabelsLeaveTheKeyboardWhereItIs) {
       {form.Image3, {124, 50}},   // a top pipe
       {form.Image5, {228, 400}},  // a bottom pipe
       {form.Image9, {300, 464}},  // the ground bar right of the counters
-      {form.Label1, {110, 464}},
-      {form.Label2, {180, 464}},
+      {form.Label1, {110, 464}},  // the score
+      {form.Label2, {180, 464}},  // the hits
   };
   for (const auto& spot : spots) {
     SCOPED_TRACE(spot.control->Name);
@@ -324,7 +324,8 @@ TEST_F(Focus, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepItThere) {
   } sequences[] = {
       {"Tab first", {{Qt::Key_Tab, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}}},
       {"Shift+Tab first",
-       {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier},
+       {{Qt::Key_Backtab, Qt::ShiftModifier},
+        {Qt::Key_Backtab, Qt::ShiftModifier},
         {Qt::Key_Tab, {}}}},
   };
   for (const auto& sequence : sequences) {

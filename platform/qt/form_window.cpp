@@ -35,6 +35,15 @@ QRect geometryOf(const TControl& control) {
           toExtent(control.Height)};
 }
 
+// Read once, when the widget is made. A label's accessible name is its hint, so its number goes
+// into its description, where a screen reader reads it along (see syncFromModel).
+void showHint(const TControl& control, QWidget& widget) {
+  if (control.Hint.empty()) return;
+  const QString hint = QString::fromStdString(control.Hint);
+  widget.setToolTip(hint);
+  widget.setAccessibleName(hint);
+}
+
 }  // namespace
 
 FormWindow::FormWindow(TForm& form) : form_(form) {
@@ -85,6 +94,7 @@ QWidget* FormWindow::createView(TControl& control, QWidget* parentWidget) {
     widget = new QWidget(parentWidget);
   }
   widget->setObjectName(QString::fromStdString(control.Name));
+  showHint(control, *widget);
   views_.push_back({&control, widget, label});
   return widget;
 }
@@ -112,7 +122,10 @@ void FormWindow::syncFromModel() {
     if (view.widget->geometry() != geometry) view.widget->setGeometry(geometry);
     if (view.label != nullptr) {
       const QString text = QString::fromStdString(static_cast<const TLabel*>(view.control)->Text);
-      if (view.label->text() != text) view.label->setText(text);
+      if (view.label->text() != text) {
+        view.label->setText(text);
+        if (!view.control->Hint.empty()) view.label->setAccessibleDescription(text);
+      }
     }
   }
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
+#include <utility>
 
 #include "Unit1.h"
 #include "form_window.h"
@@ -180,6 +182,30 @@ TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
   // It shows its arrow icon and no caption.
   EXPECT_FALSE(button()->icon().isNull());
   EXPECT_EQ(button()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+// A player hovering over the ground bar, and a screen reader, learn what each control is; a
+// counter's name is then its hint, so the number it shows has to reach the reader some other way.
+TEST_F(Window, HintsBecomeTooltipsAndAccessibleNamesAndCountersReadTheirNumber) {
+  const std::pair<const TControl*, QString> hinted[] = {
+      {form.Button1, "Flap (Up arrow)"}, {form.Label1, "Score"}, {form.Label2, "Hits"}};
+  for (const auto& [control, hint] : hinted) {
+    SCOPED_TRACE(control->Name);
+    QWidget* view = window.viewOf(*control);
+    EXPECT_EQ(view->toolTip(), hint);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name), hint);
+  }
+  EXPECT_EQ(window.viewOf(*form.Image8)->toolTip(), "") << "a control without a hint has none";
+
+  QAccessibleInterface* hits = QAccessible::queryAccessibleInterface(window.viewOf(*form.Label2));
+  EXPECT_EQ(hits->text(QAccessible::Description), "0");
+  form.Image8->Position.Y = 60;  // a tick puts it level with pair 1's top pipe
+  form.Image3->Position.X = form.Image2->Position.X = 45;
+  window.dispatch("tick", [this] { form.Timer1Timer(form.Timer1); });
+  ASSERT_EQ(form.Label2->Text, "1");
+  EXPECT_EQ(hits->text(QAccessible::Description), "1");
+  EXPECT_EQ(qobject_cast<QLabel*>(window.viewOf(*form.Label2))->text(), "1")
+      << "the label still shows its number";
 }
 
 // Stretch fills the rectangle exactly; Fit keeps the picture's proportions, centred.

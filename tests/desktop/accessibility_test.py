@@ -129,15 +129,34 @@ def main():
 
     start = {name: number(label) for name, label in labels.items()}
     print(f"numbers at first: {start}")
-    # The bird meets the first pipe within a few seconds and the first pair passes within a
-    # dozen; both numbers must be seen to rise.
-    counted = wait_for("both numbers to rise", 40, lambda: all(
-        number(label) > start[name] for name, label in labels.items()))
-    now = {name: number(label) for name, label in labels.items()}
-    print(f"numbers later: {now}")
-    if not counted:
-        fail(f"the numbers read through AT-SPI did not both rise: {start} then {now}")
-
+    if button is None:
+        return
+    # A pair scores only if the bird gets through its opening; left to sink, the bird hits every
+    # pair. So the test plays, as a screen reader's user could: it reads where the bird is and
+    # presses the button whenever it sinks below the first pair's opening (y 178 to 247). That
+    # pair scores when it has passed, some twelve seconds in; the next one, whose opening is
+    # higher, hits the bird a few seconds later.
+    action = button.queryAction()
+    press = [action.getName(i) for i in range(action.nActions)].index("Press")
+    seen = {name: [start[name]] for name in labels}
+    deadline = time.monotonic() + 40
+    last_press = 0.0
+    while time.monotonic() < deadline:
+        for name, label in labels.items():
+            if number(label) != seen[name][-1]:
+                seen[name].append(number(label))
+        if all(len(numbers) > 1 for numbers in seen.values()):
+            break
+        if bird_top(window, (33, 25)) > 212 and time.monotonic() - last_press > 0.25:
+            action.doAction(press)
+            last_press = time.monotonic()
+        time.sleep(0.05)
+    print(f"numbers read as they changed: {seen}")
+    for name, numbers in seen.items():
+        if len(numbers) < 2:
+            fail(f"'{name}' read {numbers[0]} throughout")
+        elif numbers != list(range(numbers[0], numbers[0] + len(numbers))):
+            fail(f"'{name}' read {numbers}, not counting up one by one")
 
 if __name__ == "__main__":
     main()

@@ -13,16 +13,16 @@ program=$1
 work=$(mktemp -d)
 trap 'stop_started; rm -rf "$work"' EXIT
 
-# The bus launcher starts the accessibility bus and, on it, the registry.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
-pids+=($!)
+# Asking the session for the accessibility bus starts it (D-Bus activates at-spi2-core's bus
+# launcher, which brings up the bus and the registry on it), as a desktop session would.
 wait_for 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-  org.a11y.Bus.GetAddress || { echo "the AT-SPI bus did not start" >&2; cat "$work/bus.log" >&2; exit 1; }
+  org.a11y.Bus.GetAddress || { echo "the AT-SPI bus did not start" >&2; exit 1; }
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/skyhop.log" 2>&1 &
 pids+=($!)
 set +e
-python3 "$here/accessibility_test.py" "${pids[-1]}"
+# Debian's own Python, which python3-pyatspi is installed for.
+/usr/bin/python3 "$here/accessibility_test.py" "${pids[-1]}"
 code=$?
 set -e
 kill -0 "${pids[-1]}" 2>/dev/null || { echo "the game ended during the test" >&2; code=1; }

@@ -17,12 +17,12 @@ for tool in xdotool import identify optipng; do
 done
 
 capture() {
-  local program=$1 ticks=$2 png=$3 window="" pid
+  local program=$1 ticks=$2 png=$3 window=""
   "$program" &
-  pid=$!
-  trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+  game_pid=$!
+  trap 'kill "$game_pid" 2>/dev/null || true; wait "$game_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name '^Form1$' 2>/dev/null | head -1) || true
+    window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Form1$' 2>/dev/null | head -1) || true
     [ -n "$window" ] && break
     sleep 0.1
   done

@@ -127,7 +127,11 @@ def main():
             raise ValueError(f"'{label.name}' reads '{text}', not a number")
         return int(text)
 
-    start = {name: number(label) for name, label in labels.items()}
+    try:
+        start = {name: number(label) for name, label in labels.items()}
+    except ValueError as error:
+        fail(str(error))
+        return
     print(f"numbers at first: {start}")
     if button is None:
         return

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "Unit1.h"
@@ -187,24 +188,26 @@ TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
 // A player hovering over the ground bar, and a screen reader, learn what each control is; a
 // counter's name is then its hint, so the number it shows has to reach the reader some other way.
 TEST_F(Window, HintsBecomeTooltipsAndAccessibleNamesAndCountersReadTheirNumber) {
-  const std::pair<const TControl*, QString> hinted[] = {
+  const std::pair<const TControl*, std::string> hinted[] = {
       {form.Button1, "Flap (Up arrow)"}, {form.Label1, "Score"}, {form.Label2, "Hits"}};
   for (const auto& [control, hint] : hinted) {
     SCOPED_TRACE(control->Name);
     QWidget* view = window.viewOf(*control);
-    EXPECT_EQ(view->toolTip(), hint);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name), hint);
+    EXPECT_EQ(view->toolTip().toStdString(), hint);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).toStdString(),
+              hint);
   }
-  EXPECT_EQ(window.viewOf(*form.Image8)->toolTip(), "") << "a control without a hint has none";
+  EXPECT_EQ(window.viewOf(*form.Image8)->toolTip().toStdString(), "")
+      << "a control without a hint has none";
 
   QAccessibleInterface* hits = QAccessible::queryAccessibleInterface(window.viewOf(*form.Label2));
-  EXPECT_EQ(hits->text(QAccessible::Description), "0");
+  EXPECT_EQ(hits->text(QAccessible::Description).toStdString(), "0");
   form.Image8->Position.Y = 60;  // a tick puts it level with pair 1's top pipe
   form.Image3->Position.X = form.Image2->Position.X = 45;
   window.dispatch("tick", [this] { form.Timer1Timer(form.Timer1); });
   ASSERT_EQ(form.Label2->Text, "1");
-  EXPECT_EQ(hits->text(QAccessible::Description), "1");
-  EXPECT_EQ(qobject_cast<QLabel*>(window.viewOf(*form.Label2))->text(), "1")
+  EXPECT_EQ(hits->text(QAccessible::Description).toStdString(), "1");
+  EXPECT_EQ(qobject_cast<QLabel*>(window.viewOf(*form.Label2))->text().toStdString(), "1")
       << "the label still shows its number";
 }
 

@@ -1,5 +1,7 @@
 #include "form_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
@@ -44,9 +46,18 @@ void showHint(const TControl& control, QWidget& widget) {
   widget.setAccessibleName(hint);
 }
 
+// Qt presents a plain top-level widget to screen readers as a "filler"; the form is the program's
+// window, and is presented as one (a frame, on AT-SPI).
+QAccessibleInterface* accessibleFormWindow(const QString& /*className*/, QObject* object) {
+  auto* window = dynamic_cast<FormWindow*>(object);
+  return window == nullptr ? nullptr : new QAccessibleWidget(window, QAccessible::Window);
+}
+
 }  // namespace
 
 FormWindow::FormWindow(TForm& form) : form_(form) {
+  static const bool accessibleAsWindow = (QAccessible::installFactory(accessibleFormWindow), true);
+  (void)accessibleAsWindow;
   setWindowTitle(QString::fromStdString(form_.Caption));
   resize(form_.ClientWidth, form_.ClientHeight);
   // Scaled by a fraction, Qt asks the window manager for size steps of whole device pixels (2 at

@@ -85,6 +85,8 @@ def main():
         fail(f"no window named Form1 among {[describe(w) for w in application]}")
         return
     print(f"window: {describe(window)}")
+    if window.getRole() != pyatspi.ROLE_FRAME:
+        fail(f"the window is presented as a {window.getRoleName()}, not a frame")
     for accessible in descendants(window):
         print(f"  {describe(accessible)} at {tuple(accessible.queryComponent().getExtents(pyatspi.WINDOW_COORDS))}")
 

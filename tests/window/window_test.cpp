@@ -199,6 +199,8 @@ TEST_F(Window, HintsBecomeTooltipsAndAccessibleNamesAndCountersReadTheirNumber) 
   }
   EXPECT_EQ(window.viewOf(*form.Image8)->toolTip().toStdString(), "")
       << "a control without a hint has none";
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window)
+      << "the form is presented as a window";
 
   QAccessibleInterface* hits = QAccessible::queryAccessibleInterface(window.viewOf(*form.Label2));
   EXPECT_EQ(hits->text(QAccessible::Description).toStdString(), "0");

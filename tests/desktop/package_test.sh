@@ -70,6 +70,7 @@ installed)
     >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
   program=/usr/games/skyhop
   dpkg-query -W -f='${Status} ${Version}\n' skyhop
+  [ "$(man -w skyhop)" = /usr/share/man/man6/skyhop.6.gz ] || fail "man finds '$(man -w skyhop)'"
   ;;
 *)
   echo "unknown mode $mode" >&2

@@ -38,7 +38,8 @@ macro(roff_escape variable)
   set(${variable} "${value}")
 endmacro()
 
-# "Wed, 16 Dec 2026 00:00:00 +0000" from 2026-12-16, as Debian changelogs date their entries.
+# "Wed, 16 Dec 2026 00:00:00 +0000" from 2026-12-16, as Debian changelogs date their entries
+# (date -R's form).
 macro(rfc2822_date iso out)
   string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${iso}")
   math(EXPR year "${CMAKE_MATCH_1}")
@@ -57,7 +58,11 @@ macro(rfc2822_date iso out)
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(GET weekdays ${weekday} weekday_name)
   list(GET months ${index} month_name)
-  set(${out} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000")
+  set(dd ${day})
+  if(day LESS 10)
+    set(dd 0${day})
+  endif()
+  set(${out} "${weekday_name}, ${dd} ${month_name} ${year} 00:00:00 +0000")
 endmacro()
 
 # The releases: their versions and dates, and for each its changes, as lists indexed alike.

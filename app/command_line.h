@@ -17,6 +17,5 @@ struct TCommandLineAnswer {
 // --help prints the usage and --version the name and version, both with 0; any other argument is
 // named in one line with the usage after it, on standard error, with 2.
 std::optional<TCommandLineAnswer> AnswerCommandLine(std::span<const char* const> Arguments,
-                                                    std::string_view Name,
-                                                    std::string_view Version,
+                                                    std::string_view Name, std::string_view Version,
                                                     std::string_view Usage);

@@ -1,10 +1,10 @@
-# A Debian package of what `cmake --install` puts in place: `cpack -G DEB` in the build directory
-# (run as root or under fakeroot so that the files belong to root). Its version is the project's;
-# its dependencies are worked out from the libraries the program links (dpkg-shlibdeps).
-set(CPACK_PACKAGE_NAME skyhop)
+# A Debian package of the game: `cpack -G DEB` in the build directory (run as root or under
+# fakeroot so that the files belong to root). Its version is the project's; its dependencies are
+# worked out from the libraries the program links (dpkg-shlibdeps).
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})  # all four parts; CPack would keep three
 set(CPACK_PACKAGE_VENDOR "skyhop developers")
-set(CPACK_PACKAGE_CONTACT "skyhop maintainers <maintainers@skyhop.invalid>")
+set(CPACK_PACKAGE_CONTACT "${SKYHOP_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Lines kept short, as package managers show them as they are.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -15,6 +15,20 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
+
+# Debian puts games in /usr/games, and the desktop entry names the program there. These two are
+# only the package's: a plain `cmake --install` leaves them out (EXCLUDE_FROM_ALL) and installs
+# the component from_source instead, with the program in bin/. The package takes the game's
+# common files and these.
+set(SKYHOP_EXEC ${CPACK_PACKAGING_INSTALL_PREFIX}/games/skyhop)
+configure_file(${PROJECT_SOURCE_DIR}/app/skyhop.desktop.in
+               ${PROJECT_BINARY_DIR}/app/packaged/${SKYHOP_DESKTOP_ID}.desktop @ONLY)
+install(TARGETS skyhop RUNTIME DESTINATION games COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_BINARY_DIR}/app/packaged/${SKYHOP_DESKTOP_ID}.desktop
+        DESTINATION share/applications COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_COMPONENTS_ALL game debian)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -117,9 +117,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   Button1->StyleLookup = "arrowuptoolbutton";
   Button1->Text = "Button1";
   Button1->TabOrder = 0;
+  Button1->Hint = "Flap (Up arrow)";
   Button1->OnClick = std::bind_front(&TForm1::Button1Click, this);
   Label1 = PlaceCounter(*this, *Image9, "Label1", {80, 0, 65, 32, TAlignLayout::Left}, 1);
   Label2 = PlaceCounter(*this, *Image9, "Label2", {145, 0, 72, 32, TAlignLayout::Left}, 2);
+  Label1->Hint = "Score";
+  Label2->Hint = "Hits";
 
   Realign();
 }

@@ -97,6 +97,9 @@ class TControl : public TContainer {
   float Height = 0;
   TAlignLayout Align = TAlignLayout::None;
   int TabOrder = -1;
+  // What the control is for, in a few words: shown as its tooltip, and the name screen readers
+  // announce it by.
+  std::string Hint;
 
   TContainer* Parent() const { return parent_; }
   // Puts the control last among the new parent's children. A control is given its parent once,

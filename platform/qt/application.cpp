@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "form_window.h"
+#include "skyhop_identity.h"
 
 namespace {
 
@@ -95,10 +96,10 @@ void TApplication::Initialize() {
     passOn(message.type, context, message.text);
   }
   heldMessages.clear();
-  QApplication::setApplicationName(QStringLiteral("skyhop"));
-  QApplication::setApplicationVersion(QStringLiteral(SKYHOP_VERSION));
+  QApplication::setApplicationName(QString::fromUtf8(skyhop::Name));
+  QApplication::setApplicationVersion(QString::fromUtf8(skyhop::Version));
   // Wayland compositors find the window's icon through the desktop entry of this name.
-  QGuiApplication::setDesktopFileName(QStringLiteral(SKYHOP_DESKTOP_ID));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(skyhop::DesktopId));
   QApplication::setWindowIcon(applicationIcon());
 }
 

@@ -1,5 +1,7 @@
 #include "form_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
@@ -35,9 +37,27 @@ QRect geometryOf(const TControl& control) {
           toExtent(control.Height)};
 }
 
+// Read once, when the widget is made. A label's accessible name is its hint, so its number goes
+// into its description, where a screen reader reads it along (see syncFromModel).
+void showHint(const TControl& control, QWidget& widget) {
+  if (control.Hint.empty()) return;
+  const QString hint = QString::fromStdString(control.Hint);
+  widget.setToolTip(hint);
+  widget.setAccessibleName(hint);
+}
+
+// Qt presents a plain top-level widget to screen readers as a "filler"; the form is the program's
+// window, and is presented as one (a frame, on AT-SPI).
+QAccessibleInterface* accessibleFormWindow(const QString& /*className*/, QObject* object) {
+  auto* window = dynamic_cast<FormWindow*>(object);
+  return window == nullptr ? nullptr : new QAccessibleWidget(window, QAccessible::Window);
+}
+
 }  // namespace
 
 FormWindow::FormWindow(TForm& form) : form_(form) {
+  static const bool accessibleAsWindow = (QAccessible::installFactory(accessibleFormWindow), true);
+  (void)accessibleAsWindow;
   setWindowTitle(QString::fromStdString(form_.Caption));
   resize(form_.ClientWidth, form_.ClientHeight);
   // Scaled by a fraction, Qt asks the window manager for size steps of whole device pixels (2 at
@@ -89,6 +109,7 @@ QWidget* FormWindow::createView(TControl& control, QWidget* parentWidget) {
   // Only the button takes the keyboard; pictures and labels never do.
   if (dynamic_cast<TButton*>(&control) == nullptr) widget->setFocusPolicy(Qt::NoFocus);
   widget->setObjectName(QString::fromStdString(control.Name));
+  showHint(control, *widget);
   views_.push_back({&control, widget, label});
   return widget;
 }
@@ -116,7 +137,10 @@ void FormWindow::syncFromModel() {
     if (view.widget->geometry() != geometry) view.widget->setGeometry(geometry);
     if (view.label != nullptr) {
       const QString text = QString::fromStdString(static_cast<const TLabel*>(view.control)->Text);
-      if (view.label->text() != text) view.label->setText(text);
+      if (view.label->text() != text) {
+        view.label->setText(text);
+        if (!view.control->Hint.empty()) view.label->setAccessibleDescription(text);
+      }
     }
   }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package installed for real: built from the release build, installed with apt (which
-# resolves its dependencies), started as /usr/bin/skyhop under Xvfb, then purged. Needs root, as
+# resolves its dependencies), started as /usr/games/skyhop under Xvfb, then purged. Needs root, as
 # CI is; elsewhere it says so and leaves the system alone.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -4,7 +4,7 @@
 # starting and showing its window on an X server (Xvfb).
 #   unpacked:  unpacks the package into a throwaway root (dpkg -x) and starts the program there
 #   installed: installs it with apt (root only; apt resolves the dependencies), starts
-#              /usr/bin/skyhop, then purges the package again
+#              /usr/games/skyhop, then purges the package again
 # Usage: package_test.sh unpacked|installed BUILD_DIR DESKTOP_ID VERSION [DISPLAY_NUMBER]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -45,15 +45,19 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
 echo "files:"
 sed 's/^/  /' <<<"$contents"
-expected=(usr/bin/skyhop "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml")
-for size in 16 24 32 48 256; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/skyhop.png"); done
+expected=(usr/games/skyhop "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"
+  usr/share/doc/skyhop/copyright usr/share/doc/skyhop/changelog.gz usr/share/man/man6/skyhop.6.gz)
+for size in 16 24 32 48 256; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) - <<<"$contents" ||
   fail "package files differ from the expected ones (< expected, > packaged)"
+# The menu starts the game where the package puts it.
+exec_line=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/applications/$id.desktop" | sed -n 's/^Exec=//p')
+[ "$exec_line" = /usr/games/skyhop ] || fail "the desktop entry's Exec is '$exec_line'"
 
 case $mode in
 unpacked)
   dpkg -x "$deb" "$work/root"
-  program=$work/root/usr/bin/skyhop
+  program=$work/root/usr/games/skyhop
   ;;
 installed)
   [ "$(id -u)" -eq 0 ] || { echo "installing the package needs root" >&2; exit 1; }
@@ -64,8 +68,9 @@ installed)
   installed_here=true
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" \
     >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
-  program=/usr/bin/skyhop
+  program=/usr/games/skyhop
   dpkg-query -W -f='${Status} ${Version}\n' skyhop
+  [ "$(man -w skyhop)" = /usr/share/man/man6/skyhop.6.gz ] || fail "man finds '$(man -w skyhop)'"
   ;;
 *)
   echo "unknown mode $mode" >&2
@@ -97,7 +102,7 @@ if $installed_here; then
   kill "${pids[-1]}" 2>/dev/null || true
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -q skyhop >/dev/null
   installed_here=false
-  [ ! -e /usr/bin/skyhop ] || fail "/usr/bin/skyhop is still there after purging the package"
+  [ ! -e /usr/games/skyhop ] || fail "/usr/games/skyhop is still there after purging the package"
   echo "package purged"
 fi
 exit $((failures > 0))

@@ -19,6 +19,7 @@
 #include "application.h"
 #include "form_window.h"
 #include "qt_printers.h"
+#include "skyhop_identity.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ qreal startedScale() {
 }
 
 TEST(Application, CarriesTheProjectVersionDesktopIdAndEveryIconSize) {
-  EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(SKYHOP_PROJECT_VERSION));
-  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(SKYHOP_DESKTOP_ID));
+  EXPECT_EQ(QCoreApplication::applicationVersion(), QString::fromUtf8(skyhop::Version));
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromUtf8(skyhop::DesktopId));
   QList<QSize> sizes = QApplication::windowIcon().availableSizes();
   std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
   EXPECT_EQ(sizes, QList<QSize>({{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));

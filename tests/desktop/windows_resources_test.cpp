@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qt_printers.h"
+#include "skyhop_identity.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ TEST_F(CompiledResources, ManifestDeclaresDpiAwarenessControlsPrivilegesAndSyste
     }
   }
   ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-  EXPECT_EQ(assemblyVersion, QStringLiteral(SKYHOP_PROJECT_VERSION));
+  EXPECT_EQ(assemblyVersion, QString::fromUtf8(skyhop::Version));
   EXPECT_EQ(dpiAwareness, "PerMonitorV2");
   EXPECT_EQ(dpiAware, "true/pm");
   EXPECT_EQ(commonControlsVersion, "6.0.0.0");
@@ -340,7 +341,7 @@ TEST_F(CompiledResources, VersionInformationCarriesTheProjectVersionAndName) {
   readVersionNode(versions[0]->data, 0, QString(), info);
   EXPECT_EQ(info.signature, 0xFEEF04BDu);
 
-  const QStringList parts = QStringLiteral(SKYHOP_PROJECT_VERSION).split(u'.');
+  const QStringList parts = QString::fromUtf8(skyhop::Version).split(u'.');
   ASSERT_EQ(parts.size(), 4);
   const std::uint32_t ms = (parts[0].toUInt() << 16) | parts[1].toUInt();
   const std::uint32_t ls = (parts[2].toUInt() << 16) | parts[3].toUInt();
@@ -350,8 +351,8 @@ TEST_F(CompiledResources, VersionInformationCarriesTheProjectVersionAndName) {
   EXPECT_EQ(info.productVersionLs, ls);
   EXPECT_EQ(info.fileType, 1u);  // an application
 
-  EXPECT_EQ(info.strings["FileVersion"], QStringLiteral(SKYHOP_PROJECT_VERSION));
-  EXPECT_EQ(info.strings["ProductVersion"], QStringLiteral(SKYHOP_PROJECT_VERSION));
+  EXPECT_EQ(info.strings["FileVersion"], QString::fromUtf8(skyhop::Version));
+  EXPECT_EQ(info.strings["ProductVersion"], QString::fromUtf8(skyhop::Version));
   EXPECT_EQ(info.strings["FileDescription"], "skyhop");
   EXPECT_EQ(info.strings["ProductName"], "skyhop");
 }

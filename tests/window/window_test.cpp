@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -339,6 +341,34 @@ TEST_F(Focus, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepItThere) {
       EXPECT_EQ(liftOfSpace(), 15) << "after key " << step;
     }
   }
+}
+
+// A player hovering over the ground bar, and a screen reader, learn what each control is; a
+// counter's name is then its hint, so the number it shows has to reach the reader some other way.
+TEST_F(Window, HintsBecomeTooltipsAndAccessibleNamesAndCountersReadTheirNumber) {
+  const std::pair<const TControl*, std::string> hinted[] = {
+      {form.Button1, "Flap (Up arrow)"}, {form.Label1, "Score"}, {form.Label2, "Hits"}};
+  for (const auto& [control, hint] : hinted) {
+    SCOPED_TRACE(control->Name);
+    QWidget* view = window.viewOf(*control);
+    EXPECT_EQ(view->toolTip().toStdString(), hint);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).toStdString(),
+              hint);
+  }
+  EXPECT_EQ(window.viewOf(*form.Image8)->toolTip().toStdString(), "")
+      << "a control without a hint has none";
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window)
+      << "the form is presented as a window";
+
+  QAccessibleInterface* hits = QAccessible::queryAccessibleInterface(window.viewOf(*form.Label2));
+  EXPECT_EQ(hits->text(QAccessible::Description).toStdString(), "0");
+  form.Image8->Position.Y = 60;  // a tick puts it level with pair 1's top pipe
+  form.Image3->Position.X = form.Image2->Position.X = 45;
+  window.dispatch("tick", [this] { form.Timer1Timer(form.Timer1); });
+  ASSERT_EQ(form.Label2->Text, "1");
+  EXPECT_EQ(hits->text(QAccessible::Description).toStdString(), "1");
+  EXPECT_EQ(qobject_cast<QLabel*>(window.viewOf(*form.Label2))->text().toStdString(), "1")
+      << "the label still shows its number";
 }
 
 // Stretch fills the rectangle exactly; Fit keeps the picture's proportions, centred.

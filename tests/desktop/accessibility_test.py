@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Reads the running game through AT-SPI, as a screen reader does, and checks what it finds.
+
+The application; its window, named Form1; the up button, named "Flap (Up arrow)", whose Press
+action clicks it, lifting the bird; and the two counters, named "Score" and "Hits", whose numbers
+can be read and follow the game as it counts.
+
+Usage: accessibility_test.py PID (the game's process, already started on the AT-SPI bus)
+"""
+
+import sys
+import time
+
+import pyatspi
+
+FALL_STEP = 25
+FLAP_STEP = 15
+
+failures = 0
+
+
+def fail(message):
+    global failures
+    print(f"FAIL: {message}", file=sys.stderr)
+    failures += 1
+
+
+def wait_for(what, seconds, probe):
+    """Polls probe until it returns something true; returns that, or None after the time."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            found = probe()
+        except Exception:  # the tree can change under a query while it is being built
+            found = None
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            print(f"gave up waiting for {what}", file=sys.stderr)
+            return None
+        time.sleep(0.1)
+
+
+def descendants(accessible):
+    for child in accessible:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def application_of(pid):
+    for application in pyatspi.Registry.getDesktop(0):
+        if application is not None and application.get_process_id() == pid:
+            return application
+    return None
+
+
+def describe(accessible):
+    return f"{accessible.getRoleName()} '{accessible.name}' ({accessible.description!r})"
+
+
+def bird_top(window, bird_size):
+    """The top edge of the window's one control of the bird's size, in window coordinates."""
+    found = [a for a in descendants(window)
+             if tuple(a.queryComponent().getSize()) == bird_size]
+    if len(found) != 1:
+        raise LookupError(f"{len(found)} controls of the size {bird_size}")
+    return found[0].queryComponent().getPosition(pyatspi.WINDOW_COORDS)[1]
+
+
+def main():
+    pid = int(sys.argv[1])
+    application = wait_for("the game on the AT-SPI bus", 20, lambda: application_of(pid))
+    if application is None:
+        fail("no application of the game's process on the AT-SPI bus")
+        return
+    print(f"application: {describe(application)}")
+    if application.getRole() != pyatspi.ROLE_APPLICATION or application.name != "skyhop":
+        fail(f"the application is {describe(application)}, not the application 'skyhop'")
+
+    window = wait_for("the window", 10, lambda: next(
+        (w for w in application if w is not None and w.name == "Form1"), None))
+    if window is None:
+        fail(f"no window named Form1 among {[describe(w) for w in application]}")
+        return
+    print(f"window: {describe(window)}")
+    if window.getRole() != pyatspi.ROLE_FRAME:
+        fail(f"the window is presented as a {window.getRoleName()}, not a frame")
+    for accessible in descendants(window):
+        print(f"  {describe(accessible)} at {tuple(accessible.queryComponent().getExtents(pyatspi.WINDOW_COORDS))}")
+
+    def named(role, name):
+        found = [a for a in descendants(window) if a.getRole() == role and a.name == name]
+        return found[0] if len(found) == 1 else None
+
+    button = named(pyatspi.ROLE_PUSH_BUTTON, "Flap (Up arrow)")
+    if button is None:
+        fail("no push button named 'Flap (Up arrow)'")
+    else:
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        print(f"button actions: {names}")
+        if "Press" not in names:
+            fail(f"the button's actions are {names}, without Press")
+        else:
+            # The bird sinks a step each second, so any reading can already include a fall: only
+            # the flap changes where it stands within a step.
+            bird_size = (33, 25)
+            before = bird_top(window, bird_size)
+            action.doAction(names.index("Press"))
+            lifted = wait_for("the bird to be lifted", 5, lambda: (
+                (bird_top(window, bird_size) - before) % FALL_STEP == FALL_STEP - FLAP_STEP))
+            after = bird_top(window, bird_size)
+            print(f"bird top before Press {before}, after {after}")
+            if not lifted:
+                fail(f"Press did not lift the bird (top {before} before, {after} after)")
+
+    labels = {name: named(pyatspi.ROLE_LABEL, name) for name in ("Score", "Hits")}
+    for name, label in labels.items():
+        if label is None:
+            fail(f"no label named '{name}'")
+    if any(label is None for label in labels.values()):
+        return
+
+    def number(label):
+        text = label.description
+        if not text.lstrip("-").isdigit():
+            raise ValueError(f"'{label.name}' reads '{text}', not a number")
+        return int(text)
+
+    try:
+        start = {name: number(label) for name, label in labels.items()}
+    except ValueError as error:
+        fail(str(error))
+        return
+    print(f"numbers at first: {start}")
+    if button is None:
+        return
+    # A pair scores only if the bird gets through its opening; left to sink, the bird hits every
+    # pair. So the test plays, as a screen reader's user could: it reads where the bird is and
+    # presses the button whenever it sinks below the first pair's opening (y 178 to 247). That
+    # pair scores when it has passed, some twelve seconds in; the next one, whose opening is
+    # higher, hits the bird a few seconds later.
+    action = button.queryAction()
+    press = [action.getName(i) for i in range(action.nActions)].index("Press")
+    seen = {name: [start[name]] for name in labels}
+    deadline = time.monotonic() + 40
+    last_press = 0.0
+    while time.monotonic() < deadline:
+        for name, label in labels.items():
+            if number(label) != seen[name][-1]:
+                seen[name].append(number(label))
+        if all(len(numbers) > 1 for numbers in seen.values()):
+            break
+        if bird_top(window, (33, 25)) > 212 and time.monotonic() - last_press > 0.25:
+            action.doAction(press)
+            last_press = time.monotonic()
+        time.sleep(0.05)
+    print(f"numbers read as they changed: {seen}")
+    for name, numbers in seen.items():
+        if len(numbers) < 2:
+            fail(f"'{name}' read {numbers[0]} throughout")
+        elif numbers != list(range(numbers[0], numbers[0] + len(numbers))):
+            fail(f"'{name}' read {numbers}, not counting up one by one")
+
+if __name__ == "__main__":
+    main()
+    sys.exit(1 if failures else 0)

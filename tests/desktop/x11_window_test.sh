@@ -29,12 +29,13 @@ for scale in 1 1.5; do
   # The size to judge is the one after the manager has framed the window and applied its rules.
   wait_for 50 sh -c "xprop -id $window _NET_FRAME_EXTENTS | grep -q '='" ||
     fail "the window manager did not frame the window at scale $scale"
-  sleep 0.5
-  geometry=$(xwininfo -id "$window")
-  width=$(sed -n 's/^ *Width: //p' <<<"$geometry")
-  height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
   want_width=$(awk -v f="$scale" 'BEGIN { printf "%d", 378 * f + 0.5 }')
   want_height=$(awk -v f="$scale" 'BEGIN { printf "%d", 480 * f + 0.5 }')
+  # The manager may still apply its rules after framing: give it up to 5 s to settle on the size.
+  client_size() { xwininfo -id "$window" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w " x " h }'; }
+  has_wanted_size() { [ "$(client_size)" = "$want_width x $want_height" ]; }
+  wait_for 50 has_wanted_size || true
+  read -r width _ height <<<"$(client_size)"
   echo "scale $scale: client ${width} x ${height} device pixels" \
     "($(awk -v w="$width" -v h="$height" -v f="$scale" 'BEGIN { printf "%g x %g", w / f, h / f }') units)"
   [ "$width x $height" = "$want_width x $want_height" ] ||

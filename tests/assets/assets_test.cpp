@@ -348,15 +348,16 @@ TEST(WindowsIcon, HoldsTheFiveSizesAsThirtyTwoBitPngs) {
 //
 // The same drawing code does not give the same bytes on every x86-64 machine, so the files are
 // compared with a tolerance rather than exactly. Measured on Qt 6.4.2 (Debian 12): every pixel
-// that differed was partly transparent, by one step of one or two colour channels. Qt converts
-// the premultiplied drawing to straight RGBA with its SSE4.1/AVX2 code, which divides by alpha
-// through RCPPS, the processor's approximate reciprocal, refined by one Newton-Raphson step
-// (a copy of that arithmetic reproduces Qt's result here in every pixel); RCPPS's exact bits
-// differ between processor models, and after the refinement a product that lands near .5 rounds
-// either way. QT_NO_CPU_FEATURE cannot turn that code off in Qt 6.4.2: it splits the variable at
-// spaces and compares each word with its table of names, which all start with a space, so no word
-// ever matches (not even "sse2", which would abort). glibc's hwcaps tunable changes only glibc's
-// own routines, which do not take part in that step.
+// that differed was partly transparent, by one step of one or two colour channels. Qt turns the
+// premultiplied drawing into straight RGBA by dividing by alpha through RCPPS, the processor's
+// approximate reciprocal, refined by one Newton-Raphson step (a copy of that arithmetic gives
+// Qt's result in every partly transparent pixel here; exact division does not). RCPPS is
+// specified only by its error bound, so its exact bits are the processor's own (they differ
+// between vendors and models), and after the refinement a product near .5 rounds either way. No setting picks another path: QT_NO_CPU_FEATURE does
+// nothing in Qt 6.4.2 (it compares each space-separated word with its table of names, which all
+// start with a space, so no word ever matches, not even "sse2", which would abort), Qt made to
+// see a processor with nothing beyond SSE2 gives the same bytes, and glibc's hwcaps tunable
+// changes only glibc's own routines.
 //
 // What a drawing change looks like is a difference a player can see: a shape that moved by one
 // pixel changes whole edges by the full contrast across them, and a changed colour changes

@@ -2,7 +2,8 @@
 # Measures the game beside the floor (bench/floor: a plain Qt program of the same shape) on a real
 # X server, and prints each figure's median for both and the median of the pair ratios
 # game/floor. The two run in turn, game then floor, each in a fresh Xvfb with openbox as the
-# window manager, so that slow drifts of the machine touch both alike.
+# window manager (tests/support/with_x.sh, on a free display), so that slow drifts of the machine
+# touch both alike.
 #
 #   bash bench/compare.sh            # 5 pairs, about four minutes
 #   PAIRS=7 bash bench/compare.sh    # more pairs, steadier medians
@@ -24,7 +25,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 pairs=${PAIRS:-5}
-display=:${BENCH_DISPLAY_NUMBER:-80}
 build=${BUILD_DIR:-build/release}
 game=$build/app/skyhop
 floor=$build/bench/skyhop_floor
@@ -40,8 +40,6 @@ for tool in Xvfb openbox xdotool xdpyinfo xprop; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
 app_pid=""
 
 stop() {
@@ -57,26 +55,10 @@ stop() {
   done
 }
 cleanup() {
-  stop "$app_pid" "$wm_pid" "$xvfb_pid"
+  stop "$app_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-start_display() {
-  rm -f "/tmp/.X${display#:}-lock"
-  Xvfb "$display" -screen 0 4096x2304x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
-  done
-  DISPLAY=$display openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do
-    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-  done
-}
 
 # CPU of the process in seconds: utime + stime, counted in clock ticks.
 cpu_seconds() {
@@ -91,12 +73,10 @@ wakes() {
 }
 diff_of() { awk -v a="$1" -v b="$2" -v scale="${3:-1}" 'BEGIN { printf "%.3f", (b - a) / scale }'; }
 
-# One run: sets figures to "startup_ms hwm_mib idle_cpu_s idle_run_ms idle_wakes resize_cpu_s
-# resize_run_ms flap_cpu_s flap_run_ms".
-measure() {
+# One run, on the X server with_x.sh started for it: prints "startup_ms hwm_mib idle_cpu_s
+# idle_run_ms idle_wakes resize_cpu_s resize_run_ms flap_cpu_s flap_run_ms".
+measure_here() {
   local program=$1
-  start_display
-  export DISPLAY=$display
   local launched
   if ! launched=$("$probe" launch "$program" 2>"$work/program.log"); then
     echo "compare: $program showed no window:" >&2
@@ -136,10 +116,20 @@ measure() {
   flap_cpu=$(diff_of "$c0" "$(cpu_seconds "$pid")")
   flap_run=$(diff_of "$n0" "$(run_ns "$pid")" 1e6)
 
-  stop "$app_pid" "$wm_pid" "$xvfb_pid"
-  app_pid="" wm_pid="" xvfb_pid=""
-  unset DISPLAY
-  figures="$startup_ms $hwm_mib $idle_cpu $idle_run $idle_wakes $resize_cpu $resize_run $flap_cpu $flap_run"
+  stop "$app_pid"
+  app_pid=""
+  echo "$startup_ms $hwm_mib $idle_cpu $idle_run $idle_wakes $resize_cpu $resize_run $flap_cpu $flap_run"
+}
+
+if [ "${1:-}" = --measure-here ]; then
+  measure_here "$2"
+  exit 0
+fi
+
+# One run in a fresh X server with a window manager: sets figures.
+measure() {
+  figures=$(bash tests/support/with_x.sh --wm --size 4096x2304 -- bash bench/compare.sh \
+    --measure-here "$1")
 }
 
 columns="startup_ms hwm_mib idle_cpu_s idle_run_ms idle_wakes resize_cpu_s resize_run_ms flap_cpu_s flap_run_ms"

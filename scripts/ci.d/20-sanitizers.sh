@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The model and window suites, the soak, the floods and storms, and the real program (started
-# without a display, and closed mid-burst on a virtual X server), all built with the address,
-# undefined-behaviour and leak sanitizers. The first report stops the run and fails the stage.
+# The suites that run under the address, undefined-behaviour and leak sanitizers (the asan presets:
+# model, window and robustness, which starts the real program without a display and closes it
+# mid-burst on a virtual X server). The first report stops the run and fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset asan >/dev/null
@@ -10,12 +10,4 @@ cmake --build --preset asan
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/robustness/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-for suite in tests/model_tests tests/window_tests tests/robustness/soak_tests \
-    tests/robustness/robustness_window_tests; do
-  echo "-- ${suite##*/} (sanitizers)"
-  QT_QPA_PLATFORM=offscreen "build/asan/$suite" --gtest_brief=1
-done
-echo "-- startup without a display (sanitizers)"
-bash tests/robustness/startup_test.sh build/asan/app/skyhop
-echo "-- closing mid-burst (sanitizers)"
-bash tests/robustness/x_session.sh 71 bash tests/robustness/close_in_burst.sh build/asan/app/skyhop
+ctest --preset asan

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package installed for real: built from the release build, installed with apt (which
-# resolves its dependencies), started as /usr/games/skyhop under Xvfb, then purged. Needs root, as
+# resolves its dependencies), started as /usr/games/skyhop on a virtual X server, then purged. Needs root, as
 # CI is; elsewhere it says so and leaves the system alone.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,4 +12,5 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # shellcheck source=/dev/null
 source "$build/tests/desktop/package_test.env"
-bash tests/desktop/package_test.sh installed "$build" "$desktop_id" "$version" 73
+bash tests/support/with_x.sh --size 1024x768 -- \
+  bash tests/desktop/package_test.sh installed "$build" "$desktop_id" "$version"

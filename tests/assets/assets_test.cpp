@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <csetjmp>
 #include <cstdint>
@@ -344,20 +345,76 @@ TEST(WindowsIcon, HoldsTheFiveSizesAsThirtyTwoBitPngs) {
 // ---------------------------------------------------------------------------------------------
 // Committed files against the drawing code; a failure here means someone changed a drawing
 // and did not run the regenerate-assets target.
+//
+// The same drawing code does not give the same bytes on every x86-64 machine, so the files are
+// compared with a tolerance rather than exactly. Measured on Qt 6.4.2 (Debian 12): every pixel
+// that differed was partly transparent, by one step of one or two colour channels. Qt turns the
+// premultiplied drawing into straight RGBA by dividing by alpha through RCPPS, the processor's
+// approximate reciprocal, refined by one Newton-Raphson step (a copy of that arithmetic gives
+// Qt's result in every partly transparent pixel here; exact division does not). RCPPS is
+// specified only by its error bound, so its exact bits are the processor's own (they differ
+// between vendors and models), and after the refinement a product near .5 rounds either way. No setting picks another path: QT_NO_CPU_FEATURE does
+// nothing in Qt 6.4.2 (it compares each space-separated word with its table of names, which all
+// start with a space, so no word ever matches, not even "sse2", which would abort), Qt made to
+// see a processor with nothing beyond SSE2 gives the same bytes, and glibc's hwcaps tunable
+// changes only glibc's own routines.
+//
+// What a drawing change looks like is a difference a player can see: a shape that moved by one
+// pixel changes whole edges by the full contrast across them, and a changed colour changes
+// every pixel of its area. So the comparison is made on premultiplied values (what a pixel adds
+// when it is drawn; a step of colour at alpha 6 adds nothing visible), a pixel counts as
+// different when a channel is off by more than kSameWithin, and the files match when no channel
+// is off by more than kNeverBeyond and at most one pixel in kDifferentShare differs.
+constexpr int kSameWithin = 2;
+constexpr int kNeverBeyond = 24;
+constexpr int kDifferentShare = 1000;
 
-bool samePixels(const QImage& drawn, const DecodedPng& png) {
+struct Difference {
+  int differentPixels = 0;
+  int largestStep = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const Difference& d) {
+  return os << d.differentPixels << " pixels differ by more than " << kSameWithin
+            << ", the largest by " << d.largestStep;
+}
+
+int premultiplied(int channel, int alpha) { return (channel * alpha + 127) / 255; }
+
+// Straight RGBA rows of the same size in both.
+Difference compareRgba(const std::uint8_t* drawn, const std::uint8_t* committed, size_t pixels) {
+  Difference result;
+  for (size_t i = 0; i < pixels * 4; i += 4) {
+    const int alphaDrawn = drawn[i + 3];
+    const int alphaCommitted = committed[i + 3];
+    int step = std::abs(alphaDrawn - alphaCommitted);
+    for (size_t c = 0; c < 3; ++c) {
+      step = std::max(step, std::abs(premultiplied(drawn[i + c], alphaDrawn) -
+                                     premultiplied(committed[i + c], alphaCommitted)));
+    }
+    result.differentPixels += step > kSameWithin;
+    result.largestStep = std::max(result.largestStep, step);
+  }
+  return result;
+}
+
+bool sameDrawing(const Difference& d, size_t pixels) {
+  return d.largestStep <= kNeverBeyond &&
+         static_cast<size_t>(d.differentPixels) * kDifferentShare <= pixels;
+}
+
+testing::AssertionResult matchesDrawing(const QImage& drawn, const DecodedPng& png) {
   if (png.pixels.empty() || drawn.width() != static_cast<int>(png.width) ||
       drawn.height() != static_cast<int>(png.height) || drawn.format() != QImage::Format_RGBA8888) {
-    return false;
+    return testing::AssertionFailure() << "not the same size and format";
   }
-  const size_t rowBytes = static_cast<size_t>(drawn.width()) * 4;
-  for (int y = 0; y < drawn.height(); ++y) {
-    if (std::memcmp(drawn.constScanLine(y), &png.pixels[rowBytes * static_cast<size_t>(y)],
-                    rowBytes) != 0) {
-      return false;
-    }
+  const QImage packed = drawn.copy();  // no padding between rows
+  const size_t pixels = static_cast<size_t>(drawn.width()) * static_cast<size_t>(drawn.height());
+  const Difference d = compareRgba(packed.constBits(), png.pixels.data(), pixels);
+  if (!sameDrawing(d, pixels)) {
+    return testing::AssertionFailure() << d;
   }
-  return true;
+  return testing::AssertionSuccess() << d;
 }
 
 TEST(Regeneration, CommittedFilesMatchTheDrawingCode) {
@@ -365,12 +422,48 @@ TEST(Regeneration, CommittedFilesMatchTheDrawingCode) {
     const assets::Picture* picture = assets::findPicture(name);
     ASSERT_NE(picture, nullptr) << name;
     for (int scale : {1, 2}) {
-      EXPECT_TRUE(samePixels(assets::render(*picture, scale), decodeFile(picturePath(name, scale))))
+      EXPECT_TRUE(matchesDrawing(assets::render(*picture, scale),
+                                 decodeFile(picturePath(name, scale))))
           << name << " at scale " << scale;
     }
   }
   for (int size : assets::kIconSizes) {
-    EXPECT_TRUE(samePixels(assets::renderIcon(size), decodeFile(iconPath(size)))) << size;
+    EXPECT_TRUE(matchesDrawing(assets::renderIcon(size), decodeFile(iconPath(size)))) << size;
+  }
+}
+
+// The tolerance takes in what differs between machines and nothing a player would see: the
+// committed bird against itself with one-step noise in its translucent pixels, shifted by one
+// pixel, and with its body colour changed.
+TEST(Regeneration, ToleranceSeesAMovedShapeAndAChangedColourButNotRoundingNoise) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const DecodedPng bird = decodeFile(picturePath("bird", scale));
+    ASSERT_FALSE(bird.pixels.empty());
+    const size_t pixels = static_cast<size_t>(bird.width) * bird.height;
+    const std::uint8_t* original = bird.pixels.data();
+
+    std::vector<std::uint8_t> noisy = bird.pixels;
+    for (size_t i = 0; i < noisy.size(); i += 4) {
+      if (noisy[i + 3] != 0 && noisy[i + 3] != 255) {
+        noisy[i + (i / 4) % 3] ^= 1;
+      }
+    }
+    EXPECT_TRUE(sameDrawing(compareRgba(noisy.data(), original, pixels), pixels))
+        << compareRgba(noisy.data(), original, pixels);
+
+    std::vector<std::uint8_t> moved(bird.pixels.size(), 0);
+    std::copy(bird.pixels.begin(), bird.pixels.end() - 4, moved.begin() + 4);
+    EXPECT_FALSE(sameDrawing(compareRgba(moved.data(), original, pixels), pixels));
+
+    std::vector<std::uint8_t> recoloured = bird.pixels;
+    for (size_t i = 0; i < recoloured.size(); i += 4) {
+      const bool yellow = recoloured[i] > 200 && recoloured[i + 2] < 120;
+      if (yellow) {
+        recoloured[i + 2] = static_cast<std::uint8_t>(recoloured[i + 2] + 12);
+      }
+    }
+    EXPECT_FALSE(sameDrawing(compareRgba(recoloured.data(), original, pixels), pixels));
   }
 }
 

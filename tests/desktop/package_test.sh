@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The Debian package, built with CPack from a build directory: its control fields (version from
 # the project, dependencies worked out by dpkg-shlibdeps), its files, and the program it installs
-# starting and showing its window on an X server (Xvfb).
+# starting and showing its window on an X server (run it under tests/support/with_x.sh).
 #   unpacked:  unpacks the package into a throwaway root (dpkg -x) and starts the program there
 #   installed: installs it with apt (root only; apt resolves the dependencies), starts
 #              /usr/games/skyhop, then purges the package again
-# Usage: package_test.sh unpacked|installed BUILD_DIR DESKTOP_ID VERSION [DISPLAY_NUMBER]
+# Usage: tests/support/with_x.sh -- package_test.sh unpacked|installed BUILD_DIR DESKTOP_ID VERSION
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mode=$1 build=$2 id=$3 version=$4
-display=:${5:-73}
+[ -n "${SKYHOP_XVFB_PID:-}" ] || { echo "run this under tests/support/with_x.sh" >&2; exit 2; }
 
 work=$(mktemp -d)
 installed_here=false
@@ -78,13 +78,7 @@ installed)
   ;;
 esac
 
-export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR
-Xvfb "$display" -noreset -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 100 xdpyinfo || { echo "Xvfb did not start on $display" >&2; exit 1; }
-
+unset QT_SCALE_FACTOR
 "$program" >"$work/skyhop.log" 2>&1 &
 pids+=($!)
 window=$(find_form1_window "${pids[-1]}")

@@ -20,6 +20,7 @@
 #include "form_window.h"
 #include "qt_printers.h"
 #include "skyhop_identity.h"
+#include "shown_window.h"
 
 namespace {
 
@@ -35,17 +36,14 @@ TEST(Application, CarriesTheProjectVersionDesktopIdAndEveryIconSize) {
   EXPECT_EQ(sizes, QList<QSize>({{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));
 }
 
-class ScaledWindow : public ::testing::Test {
+class ScaledWindow : public skyhop::test::ShownWindow<> {
  protected:
   void SetUp() override {
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownWindow::SetUp();
     // Everything below would pass trivially at scale 1 if the factor had not been taken up.
     ASSERT_DOUBLE_EQ(window.devicePixelRatio(), startedScale());
   }
 
-  TForm1 form{nullptr};
-  shell::FormWindow window{form};
   const qreal scale = startedScale();
 };
 
@@ -53,14 +51,7 @@ TEST_F(ScaledWindow, KeepsTheLogicalLayoutOfTheForm) {
   EXPECT_EQ(window.size(), QSize(378, 480));
   EXPECT_EQ(form.ClientWidth, 378);
   EXPECT_EQ(form.ClientHeight, 480);
-  for (const auto& component : form.Components()) {
-    const auto* control = dynamic_cast<const TControl*>(component.get());
-    if (control == nullptr) continue;
-    SCOPED_TRACE(control->Name);
-    EXPECT_EQ(window.viewOf(*control)->geometry(),
-              QRect(static_cast<int>(control->Position.X), static_cast<int>(control->Position.Y),
-                    static_cast<int>(control->Width), static_cast<int>(control->Height)));
-  }
+  EXPECT_TRUE(widgetsMatchModel());
   EXPECT_EQ(window.viewOf(*form.Image8)->geometry(), QRect(16, 200, 33, 25));
   EXPECT_EQ(window.viewOf(*form.Image9)->geometry(), QRect(0, 448, 378, 32));
 }

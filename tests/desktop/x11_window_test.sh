@@ -3,11 +3,11 @@
 # it: at display scales 1 and 1.5 the client area is the form's 378 x 480 once the manager has
 # framed the window (in device pixels 378 x 480 and 567 x 720), and at scale 1 the window carries
 # its icon at each of the five sizes it is drawn at.
-# Usage: x11_window_test.sh SKYHOP_BINARY [DISPLAY_NUMBER]
+# Usage: tests/support/with_x.sh --wm -- x11_window_test.sh SKYHOP_BINARY
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 binary=$1
-display=:${2:-72}
+[ -n "${SKYHOP_WM_PID:-}" ] || { echo "run this under tests/support/with_x.sh --wm" >&2; exit 2; }
 
 work=$(mktemp -d)
 cleanup() {
@@ -15,18 +15,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-Xvfb "$display" -noreset -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 100 xdpyinfo || { echo "Xvfb did not start on $display" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-  { echo "openbox did not start" >&2; exit 1; }
 
 for scale in 1 1.5; do
   QT_SCALE_FACTOR=$scale "$binary" >"$work/skyhop-$scale.log" 2>&1 &
@@ -41,12 +29,13 @@ for scale in 1 1.5; do
   # The size to judge is the one after the manager has framed the window and applied its rules.
   wait_for 50 sh -c "xprop -id $window _NET_FRAME_EXTENTS | grep -q '='" ||
     fail "the window manager did not frame the window at scale $scale"
-  sleep 0.5
-  geometry=$(xwininfo -id "$window")
-  width=$(sed -n 's/^ *Width: //p' <<<"$geometry")
-  height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
   want_width=$(awk -v f="$scale" 'BEGIN { printf "%d", 378 * f + 0.5 }')
   want_height=$(awk -v f="$scale" 'BEGIN { printf "%d", 480 * f + 0.5 }')
+  # The manager may still apply its rules after framing: give it up to 5 s to settle on the size.
+  client_size() { xwininfo -id "$window" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w " x " h }'; }
+  has_wanted_size() { [ "$(client_size)" = "$want_width x $want_height" ]; }
+  wait_for 50 has_wanted_size || true
+  read -r width _ height <<<"$(client_size)"
   echo "scale $scale: client ${width} x ${height} device pixels" \
     "($(awk -v w="$width" -v h="$height" -v f="$scale" 'BEGIN { printf "%g x %g", w / f, h / f }') units)"
   [ "$width x $height" = "$want_width x $want_height" ] ||

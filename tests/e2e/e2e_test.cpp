@@ -1,19 +1,21 @@
-// End to end: the built program in Xvfb with openbox, real key and pointer input through the X
-// server's test extension, and what the player sees read back from screenshots.
+// End to end: the built program in Xvfb with openbox (both started by tests/support/with_x.sh),
+// real key and pointer input through the X server's test extension, and what the player sees read
+// back from screenshots.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,50 +33,6 @@ QString runTool(const QString& program, const QStringList& arguments, int timeou
   }
   return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
-
-// The X server and window manager every test uses, up before the test process connects to it.
-class XSession {
- public:
-  bool start() {
-    for (int display = 90; display < 120; ++display) {
-      if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) continue;
-      name_ = QStringLiteral(":%1").arg(display);
-      server_.start(QStringLiteral("Xvfb"), {name_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("1280x1024x24"), QStringLiteral("-noreset"),
-                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-      if (!server_.waitForStarted()) return false;
-      qputenv("DISPLAY", name_.toLocal8Bit());
-      if (!waitFor([] { return !runTool("xdpyinfo", {}).isEmpty(); })) continue;
-      windowManager_.start(QStringLiteral("openbox"), {});
-      return waitFor([] {
-        return runTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-      });
-    }
-    return false;
-  }
-  ~XSession() {
-    for (QProcess* process : {&windowManager_, &server_}) {
-      process->terminate();
-      if (!process->waitForFinished(3000)) process->kill();
-      process->waitForFinished();
-    }
-  }
-
-  static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-      if (condition()) return true;
-      QThread::msleep(50);
-    }
-    return false;
-  }
-
- private:
-  QString name_;
-  QProcess server_;
-  QProcess windowManager_;
-};
 
 // One run of the game, from start to its end.
 class Game : public ::testing::Test {
@@ -264,7 +222,13 @@ TEST_F(Game, FirstPairReappearsAtTheRightEdgeAfter11Seconds) {
   // and below a 70-unit opening; the column two units left of its left edge (338) shows none.
   EXPECT_GE(pipeRowsInColumn(shot, 358), 300 - 70 - 4);
   EXPECT_EQ(pipeRowsInColumn(shot, 336), 0);
-  if (HasFailure()) shot.save(QDir::temp().filePath(QStringLiteral("e2e-right-edge.png")));
+  if (HasFailure()) {
+    QTemporaryFile kept(QDir::temp().filePath(QStringLiteral("skyhop-e2e-right-edge-XXXXXX.png")));
+    kept.setAutoRemove(false);
+    if (kept.open() && shot.save(&kept, "PNG")) {
+      ADD_FAILURE() << "the screenshot is in " << kept.fileName().toStdString();
+    }
+  }
 }
 
 // Each run seeds the generator from a clock, so runs side by side draw different openings. Three
@@ -353,7 +317,13 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
   const bool allAlike =
       *runs[0].recycled == *runs[1].recycled && *runs[1].recycled == *runs[2].recycled;
   EXPECT_FALSE(allAlike) << "three runs drew the same opening";
-  if (allAlike) runs[0].recycled->save(QDir::temp().filePath(QStringLiteral("e2e-opening.png")));
+  if (allAlike) {
+    QTemporaryFile kept(QDir::temp().filePath(QStringLiteral("skyhop-e2e-opening-XXXXXX.png")));
+    kept.setAutoRemove(false);
+    if (kept.open() && runs[0].recycled->save(&kept, "PNG")) {
+      ADD_FAILURE() << "the opening is in " << kept.fileName().toStdString();
+    }
+  }
   for (auto& process : others) {
     process->kill();
     process->waitForFinished();
@@ -371,9 +341,9 @@ TEST_F(Game, ClosingThroughTheWindowManagerEndsItWithExitCode0) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  XSession session;
-  if (!session.start()) {
-    std::fputs("e2e: could not start Xvfb with openbox\n", stderr);
+  // CTest runs this under tests/support/with_x.sh --wm: an X server of its own with openbox.
+  if (!qEnvironmentVariableIsSet("SKYHOP_WM_PID")) {
+    std::fputs("e2e: run this under tests/support/with_x.sh --wm\n", stderr);
     return 1;
   }
   qputenv("QT_QPA_PLATFORM", "xcb");

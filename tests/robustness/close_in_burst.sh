@@ -2,7 +2,7 @@
 # Closes the game's window through the window manager in the middle of bursts of real input
 # (Up keys, clicks on the button, resizes): each time the program must end by itself, at once,
 # with exit code 0 and nothing on standard error.
-# Usage: close_in_burst.sh path/to/skyhop   (on a display with a window manager, see x_session.sh)
+# Usage: tests/support/with_x.sh --wm -- close_in_burst.sh path/to/skyhop
 set -uo pipefail
 skyhop=$1
 failures=0

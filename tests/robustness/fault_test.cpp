@@ -12,6 +12,7 @@
 #include "controls.h"
 #include "form_window.h"
 #include "rtl.h"
+#include "shown_window.h"
 
 namespace {
 
@@ -59,16 +60,7 @@ class FailingForm : public TForm {
   int keys = 0;
 };
 
-class FailingHandlers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  }
-
-  FailingForm form{nullptr};
-  shell::FormWindow window{form};
-};
+using FailingHandlers = skyhop::test::ShownWindow<FailingForm>;
 
 TEST_F(FailingHandlers, EachFailureIsReportedAndTheNextInputStillArrives) {
   QWidget* button = window.viewOf(*form.Button);
@@ -100,7 +92,8 @@ TEST_F(FailingHandlers, EachFailureIsReportedAndTheNextInputStillArrives) {
 TEST_F(FailingHandlers, TheEventLoopKeepsRunningThroughFailingClocks) {
   window.startTimers();
   ::testing::internal::CaptureStderr();
-  QTest::qWait(200);
+  // Six ticks, however long a busy machine takes to give them.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form.ticks >= 6; }, 10000));
   window.timers().front()->stop();
   // Input still gets through after all that (and the first click fails as ever).
   QTest::mouseClick(window.viewOf(*form.Button), Qt::LeftButton);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game_window.h"
+#include "shown_window.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ std::vector<float> geometryOf(const TForm& form) {
   return values;
 }
 
-class Flood : public GameWindow {
+class Flood : public skyhop::test::ShownWindow<> {
  protected:
   void SetUp() override {
-    GameWindow::SetUp();
+    ShownWindow::SetUp();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }

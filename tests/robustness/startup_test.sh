@@ -6,9 +6,11 @@ set -uo pipefail
 skyhop=$1
 failures=0
 
-# A display number nobody serves: no X socket of that number exists.
+# A display number nobody serves: no X socket or lock file of that number exists.
 absent=7199
-while [ -e "/tmp/.X11-unix/X$absent" ]; do absent=$((absent + 1)); done
+while [ -e "/tmp/.X11-unix/X$absent" ] || [ -e "/tmp/.X$absent-lock" ]; do absent=$((absent + 1)); done
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
 
 expect_one_line_failure() {
   local what=$1 pattern=$2
@@ -38,7 +40,7 @@ expect_one_line_failure "the X platform named, no server" "DISPLAY=:$absent" DIS
 expect_one_line_failure "a platform Qt does not have" "QT_QPA_PLATFORM=no-such-platform" \
   QT_QPA_PLATFORM=no-such-platform
 expect_one_line_failure "a Wayland display nobody serves" "WAYLAND_DISPLAY=" \
-  WAYLAND_DISPLAY="skyhop-absent-$absent" XDG_RUNTIME_DIR="$(mktemp -d)"
+  WAYLAND_DISPLAY="skyhop-absent-$absent" XDG_RUNTIME_DIR="$runtime"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures startup case(s) failed"

@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "game_window.h"
+#include "shown_window.h"
 
 namespace {
 
-class Storm : public GameWindow {
+using skyhop::test::describe;
+
+class Storm : public skyhop::test::ShownWindow<> {
  protected:
   // Empty when the playfield fills the client area above the 32-high ground bar and the bar's
   // contents keep their strips, in the model and on screen; else what is out of place.

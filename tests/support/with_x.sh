@@ -25,8 +25,9 @@ done
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/skyhop-x.XXXXXX")
 chmod 700 "$runtime"
-xvfb_pid= wm_pid=
+xvfb_pid= wm_pid= command_pid=
 stop() {
+  if [ -n "$command_pid" ]; then kill "$command_pid" 2>/dev/null || true; wait "$command_pid" 2>/dev/null || true; fi
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$runtime"
@@ -52,7 +53,7 @@ export DISPLAY=":$number" XDG_RUNTIME_DIR="$runtime/runtime" SKYHOP_XVFB_PID=$xv
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 if $wm; then
-  openbox >"$runtime/openbox.log" 2>&1 &
+  openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
   wm_pid=$!
   export SKYHOP_WM_PID=$wm_pid
   for _ in $(seq 200); do
@@ -66,8 +67,13 @@ if $wm; then
   }
 fi
 
+# In the background, so that a TERM or INT (a test's timeout) is acted on at once and ends the
+# command too, instead of waiting for it; its standard input stays the one this script was given.
 set +e
-"$@"
+"$@" <&0 &
+command_pid=$!
+wait "$command_pid"
 code=$?
+command_pid=
 set -e
 exit $code

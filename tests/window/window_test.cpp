@@ -16,37 +16,15 @@
 #include "Unit1.h"
 #include "form_window.h"
 #include "pictures.h"
+#include "shown_window.h"
 
 namespace {
 
-class Window : public ::testing::Test {
+class Window : public skyhop::test::ShownWindow<> {
  protected:
-  void SetUp() override {
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  }
-
-  QRect viewGeometry(const TControl& control) const { return window.viewOf(control)->geometry(); }
-  QToolButton* button() const { return qobject_cast<QToolButton*>(window.viewOf(*form.Button1)); }
-
-  void expectWidgetsMatchModel() const {
-    for (const auto& component : form.Components()) {
-      const auto* control = dynamic_cast<const TControl*>(component.get());
-      if (control == nullptr) continue;
-      SCOPED_TRACE(control->Name);
-      EXPECT_EQ(viewGeometry(*control),
-                QRect(static_cast<int>(control->Position.X), static_cast<int>(control->Position.Y),
-                      static_cast<int>(std::max(0.0f, control->Width)),
-                      static_cast<int>(std::max(0.0f, control->Height))));
-    }
-    EXPECT_EQ(qobject_cast<QLabel*>(window.viewOf(*form.Label1))->text().toStdString(),
-              form.Label1->Text);
-    EXPECT_EQ(qobject_cast<QLabel*>(window.viewOf(*form.Label2))->text().toStdString(),
-              form.Label2->Text);
-  }
-
-  TForm1 form{nullptr};
-  shell::FormWindow window{form};
+  QRect viewGeometry(const TControl& control) const { return view(control)->geometry(); }
+  QToolButton* button() const { return qobject_cast<QToolButton*>(view(*form.Button1)); }
+  void expectWidgetsMatchModel() const { EXPECT_TRUE(widgetsMatchModel()); }
 };
 
 TEST_F(Window, ShowsTheFormTitleAndClientSize) {
@@ -89,15 +67,15 @@ TEST_F(Window, HandlerExceptionIsReportedAndPlayGoesOn) {
   form.Timer1->Interval = 5;
   window.startTimers();
   ::testing::internal::CaptureStderr();
-  QTest::qWait(30);
+  // Waits for the first tick however busy the machine is; the fall comes before the failure.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form.Image8->Position.Y != 60; }, 5000));
   const std::string reported = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(reported.find("Timer1.OnTimer failed: 'not a number' is not a valid integer value"),
             std::string::npos)
       << reported;
   // The loop went on: the clocks still tick and input still reaches the form.
   const float y = form.Image8->Position.Y;
-  QTest::qWait(20);
-  EXPECT_GT(form.Image8->Position.Y, y);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.Image8->Position.Y > y; }, 5000));
   EXPECT_TRUE(window.isVisible());
 }
 
@@ -407,10 +385,3 @@ TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

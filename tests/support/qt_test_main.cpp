@@ -1,4 +1,5 @@
-// The window suites run on the offscreen platform unless told otherwise.
+// The main of the suites that show real widgets: a QApplication on the offscreen platform unless
+// told otherwise, the game's generator seeded the same on every run, and no widget left over.
 
 #include <gtest/gtest.h>
 

@@ -66,16 +66,16 @@ std::optional<double> scaleValue(const QByteArray& text) {
 bool usableScale(double value) { return value >= kSmallestScale && value <= kLargestScale; }
 
 // QT_SCALE_FACTOR is one number; QT_SCREEN_SCALE_FACTORS a list, by ';' or ',', of numbers or
-// screen=number entries. Qt multiplies the global factor into each screen's.
+// screen=number entries. Qt multiplies the global factor into each screen's. Empty is unset.
 std::string scaleSettingsProblem() {
   double global = 1;
-  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+  if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
     const QByteArray text = qgetenv("QT_SCALE_FACTOR");
     const std::optional<double> value = scaleValue(text);
     if (!value || !usableScale(*value)) return "QT_SCALE_FACTOR=" + text.toStdString();
     global = *value;
   }
-  if (qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")) {
+  if (!qEnvironmentVariableIsEmpty("QT_SCREEN_SCALE_FACTORS")) {
     const QByteArray text = qgetenv("QT_SCREEN_SCALE_FACTORS");
     QByteArray list = text;
     list.replace(',', ';');

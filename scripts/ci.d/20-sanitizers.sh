@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The model and window suites, the soak, the floods and storms, and the real program (started
-# without a display, and closed mid-burst on a virtual X server), all built with the address,
-# undefined-behaviour and leak sanitizers. The first report stops the run and fails the stage.
+# without a display, closed mid-burst on a virtual X server, and on a hostile desktop), all built
+# with the address, undefined-behaviour and leak sanitizers. The first report stops the run and
+# fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset asan >/dev/null
@@ -19,3 +20,5 @@ echo "-- startup without a display (sanitizers)"
 bash tests/robustness/startup_test.sh build/asan/app/skyhop
 echo "-- closing mid-burst (sanitizers)"
 bash tests/robustness/x_session.sh 71 bash tests/robustness/close_in_burst.sh build/asan/app/skyhop
+echo "-- a hostile desktop (sanitizers)"
+bash tests/robustness/hostile_desktop.sh build/asan/app/skyhop

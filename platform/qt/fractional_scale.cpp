@@ -85,6 +85,10 @@ void FractionalScale::paintWindow(QPaintEvent* event) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
   if (ratio < 1) {
+    // Qt rounds the edges of a part to repaint to device pixels inward as often as outward, and
+    // the pixels it leaves out would keep what the part showed before (a moving pipe would trail
+    // a faint copy): a part is followed by a repaint of the whole.
+    if (event->region() != QRegion(window_->rect())) window_->update();
     const QImage shown = scene(window_->rect());
     painter.drawImage(QPoint(), shown.scaled(device, Qt::IgnoreAspectRatio,
                                              Qt::SmoothTransformation));

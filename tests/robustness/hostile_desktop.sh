@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program on a desktop that treats it badly, each case on a virtual X server of its own:
-# the server killed under it, its window killed through XKillClient, an 8-bit screen, standard
-# error a pipe nobody reads, SIGTERM, SIGINT and SIGHUP, and no font at all. Each case states the
+# the server killed under it, its window killed through XKillClient, an 8-bit screen, a window
+# too large for the memory left to draw it in, standard error a pipe nobody reads, SIGTERM, SIGINT and SIGHUP, and no font at all. Each case states the
 # exit code and the lines on standard error it wants, and that the program left no core dump
 # (its exit status no signal, and no core file where the kernel would write one).
 # Usage: hostile_desktop.sh path/to/skyhop [case...]   (all cases unless some are named)
@@ -62,6 +62,19 @@ if [ "${1:-}" = --case ]; then
       wait_for_end "$game" 3
       # Qt warns about every painter that cannot begin; the case judges only the program's words.
       grep -v '^QPainter::\|^QWidget::paintEngine' err >err.own; mv err.own err
+      ;;
+    no-memory-to-draw)
+      # A backing store of 8000 x 8000 cannot be had in 400 MB of address space.
+      (ulimit -v 400000 && exec "$skyhop" 2>err </dev/null) &
+      game=$!
+      window=$(wait_for_window "$game")
+      xdotool windowsize "$window" 8000 8000
+      sleep 2
+      kill -0 "$game" 2>/dev/null && kill -TERM "$game"
+      wait_for_end "$game" 3
+      # Qt says what it could not allocate and which painters could not begin.
+      grep -v '^QPainter::\|^QWidget::paintEngine\|failed to mmap segment' err >err.own
+      mv err.own err
       ;;
     stderr-unread)
       # A pipe whose only reader has closed: the first warning written to it raises SIGPIPE.
@@ -155,6 +168,12 @@ run_case server-terminated "" 1 1 "$gone"
 run_case server-killed-under-wm "--wm" 1 1 "$gone"
 run_case window-killed "--wm" 1 1 "$gone"
 run_case eight-bit-screen "--depth 8" 0 0 "^$"
+# The sanitizers' shadow memory does not fit in a limited address space.
+if ldd "$skyhop" | grep -q libasan; then
+  echo "skip no-memory-to-draw: the address sanitizer needs more address space than it leaves"
+else
+  run_case no-memory-to-draw "" 0 0 "^$"
+fi
 run_case stderr-unread "" 0 0 "^$"
 run_case SIGTERM "--wm" 0 0 "^$"
 run_case SIGINT "--wm" 0 0 "^$"

@@ -151,18 +151,25 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 }
 
 // Qt's platform plugins meet a lost connection to the window system (the X server killed, the
-// window killed through XKillClient, the compositor gone) with a warning and exit() from inside
-// the event loop, with the windows on the stack still alive. Nothing static owns a Qt object, and
-// the exit hook below ends the program before anything else would tear Qt down behind them. The
-// warning is kept for the hook's one line instead of being a line of its own.
+// window killed through XKillClient, the compositor gone) with a warning and then end the
+// program from inside the event loop: X with exit(), with the windows on the stack still alive,
+// Wayland with _exit(). Nothing static owns a Qt object, the warning becomes the program's one
+// line, and the exit hook below ends the program before anything else could tear Qt down behind
+// the windows.
 QtMessageHandler passedOnHandler = nullptr;
 bool inEventLoop = false;
-char connectionLoss[256] = "";
+bool saidWindowSystemWentAway = false;
+
+void sayWindowSystemWentAway(const QString& qtWords) {
+  std::fprintf(stderr, "skyhop: the window system went away%s%s%s\n",
+               windowSystemSettings().c_str(), qtWords.isEmpty() ? "" : ": ", qPrintable(qtWords));
+  saidWindowSystemWentAway = true;
+}
 
 void passOnSessionMessage(QtMsgType type, const QMessageLogContext& context,
                           const QString& text) {
   if (inEventLoop && text.contains(QLatin1String("connection broke"))) {
-    std::snprintf(connectionLoss, sizeof connectionLoss, ": %s", qPrintable(text));
+    sayWindowSystemWentAway(text);
     return;
   }
   passedOnHandler(type, context, text);
@@ -170,8 +177,7 @@ void passOnSessionMessage(QtMsgType type, const QMessageLogContext& context,
 
 void leaveWhenWindowSystemWentAway() {
   if (!inEventLoop) return;
-  std::fprintf(stderr, "skyhop: the window system went away%s%s\n",
-               windowSystemSettings().c_str(), connectionLoss);
+  if (!saidWindowSystemWentAway) sayWindowSystemWentAway({});
   std::_Exit(EXIT_FAILURE);
 }
 

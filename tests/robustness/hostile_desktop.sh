@@ -49,6 +49,20 @@ if [ "${1:-}" = --case ]; then
       else kill -KILL "$SKYHOP_XVFB_PID"; fi
       wait_for_end "$game" 5
       ;;
+    compositor-gone)
+      # The same through Qt's Wayland platform: weston, headless, killed under the game.
+      unset DISPLAY
+      weston --backend=headless-backend.so --socket=skyhop-hostile --no-config --idle-time=0 \
+        --width=800 --height=600 >weston.log 2>&1 &
+      compositor=$!
+      for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/skyhop-hostile" ] && break; sleep 0.1; done
+      WAYLAND_DISPLAY=skyhop-hostile QT_QPA_PLATFORM=wayland "$skyhop" 2>err </dev/null &
+      game=$!
+      sleep 1.5  # no xdotool under Wayland: time to show the window
+      kill -TERM "$compositor"
+      wait_for_end "$game" 5
+      wait "$compositor" 2>/dev/null
+      ;;
     window-killed)
       start_game
       sleep 0.5
@@ -167,6 +181,12 @@ gone='^skyhop: the window system went away \(DISPLAY=:[0-9]+\)'
 run_case server-terminated "" 1 1 "$gone"
 run_case server-killed-under-wm "--wm" 1 1 "$gone"
 run_case window-killed "--wm" 1 1 "$gone"
+if command -v weston >/dev/null; then
+  run_case compositor-gone "" 1 1 \
+    '^skyhop: the window system went away \(WAYLAND_DISPLAY=skyhop-hostile, QT_QPA_PLATFORM=wayland\)'
+else
+  echo "skip compositor-gone: no weston (scripts/packages/desktop.txt installs it)"
+fi
 run_case eight-bit-screen "--depth 8" 0 0 "^$"
 # The sanitizers' shadow memory does not fit in a limited address space.
 if ldd "$skyhop" | grep -q libasan; then

@@ -214,7 +214,7 @@ class ClosingSignals {
     output_ = ends[0];
     signalPipeInput = ends[1];
     notifier_.emplace(output_, QSocketNotifier::Read);
-    QObject::connect(&*notifier_, &QSocketNotifier::activated, [this] { close(); });
+    QObject::connect(&*notifier_, &QSocketNotifier::activated, [this] { closeWindows(); });
     struct sigaction action = {};
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
@@ -235,7 +235,7 @@ class ClosingSignals {
   ClosingSignals& operator=(const ClosingSignals&) = delete;
 
  private:
-  void close() {
+  void closeWindows() {
     unsigned char bytes[16];
     while (::read(output_, bytes, sizeof bytes) > 0) {
     }

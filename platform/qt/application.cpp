@@ -130,10 +130,10 @@ std::vector<std::string> startupFailure(const QString& fatalText) {
     lines.push_back("skyhop: cannot connect to the window system" + settings);
     return lines;
   }
-  lines.push_back(missing ? "skyhop: the window system's Qt platform plugin is not installed" +
-                                settings
-                          : "skyhop: the window system's Qt platform plugin failed to start" +
-                                settings + "; QT_DEBUG_PLUGINS=1 shows why");
+  lines.push_back(missing
+                      ? "skyhop: the window system's Qt platform plugin is not installed" + settings
+                      : "skyhop: the window system's Qt platform plugin failed to start" +
+                            settings + "; QT_DEBUG_PLUGINS=1 shows why");
   constexpr qsizetype kMostQtLines = 3;
   for (qsizetype i = 0; i < std::min(reasons.size(), kMostQtLines); ++i) {
     lines.push_back("skyhop: Qt: " + reasons[i].toStdString());
@@ -166,8 +166,7 @@ void sayWindowSystemWentAway(const QString& qtWords) {
   saidWindowSystemWentAway = true;
 }
 
-void passOnSessionMessage(QtMsgType type, const QMessageLogContext& context,
-                          const QString& text) {
+void passOnSessionMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (inEventLoop && text.contains(QLatin1String("connection broke"))) {
     sayWindowSystemWentAway(text);
     return;

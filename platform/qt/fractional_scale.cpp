@@ -61,8 +61,8 @@ QImage FractionalScale::scene(const QRect& area) {
     if (child == nullptr || child->isWindow() || !child->isVisibleTo(window_)) continue;
     const QRect part = child->geometry() & area;
     if (part.isEmpty()) continue;
-    child->render(&image, part.topLeft() - area.topLeft(),
-                  QRegion(part.translated(-child->pos())), QWidget::DrawChildren);
+    child->render(&image, part.topLeft() - area.topLeft(), QRegion(part.translated(-child->pos())),
+                  QWidget::DrawChildren);
   }
   rendering_ = false;
   return image;
@@ -73,7 +73,8 @@ void FractionalScale::paintWindow(QPaintEvent* event) {
   if (!painter.isActive() || painter.paintEngine() == nullptr) return;
   // The pixels actually painted on: the window's backing store, or what grab() or render() hand.
   const QPaintDevice* target = painter.paintEngine()->paintDevice();
-  const qreal ratio = target != nullptr ? target->devicePixelRatioF() : window_->devicePixelRatioF();
+  const qreal ratio =
+      target != nullptr ? target->devicePixelRatioF() : window_->devicePixelRatioF();
   if (!needsHelp(ratio)) return;
 
   const QSize logical = window_->size();
@@ -90,8 +91,8 @@ void FractionalScale::paintWindow(QPaintEvent* event) {
     // a faint copy): a part is followed by a repaint of the whole.
     if (event->region() != QRegion(window_->rect())) window_->update();
     const QImage shown = scene(window_->rect());
-    painter.drawImage(QPoint(), shown.scaled(device, Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation));
+    painter.drawImage(QPoint(),
+                      shown.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return;
   }
   const QRect lastRow(0, logical.height() - 1, logical.width(), 1);

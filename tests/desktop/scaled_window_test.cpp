@@ -151,7 +151,9 @@ TEST_F(ScaledWindow, BirdIsDrawnFromTheDrawingMadeForTheScale) {
 }
 
 // The bird's yellow: what the player looks for first.
-bool birdYellow(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 150 && qBlue(pixel) < 100; }
+bool birdYellow(QRgb pixel) {
+  return qRed(pixel) > 200 && qGreen(pixel) > 150 && qBlue(pixel) < 100;
+}
 
 bool nearlyBlack(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 40; }
 
@@ -181,8 +183,8 @@ QImage shownImage(QWidget& window) {
 
 TEST_F(ScaledWindow, ShowsTheBirdInItsPlace) {
   const QRect logical = window.viewOf(*form.Image8)->geometry();
-  const QRect device = QRectF(QPointF(logical.topLeft()) * scale, QSizeF(logical.size()) * scale)
-                           .toAlignedRect();
+  const QRect device =
+      QRectF(QPointF(logical.topLeft()) * scale, QSizeF(logical.size()) * scale).toAlignedRect();
   const QImage drawing = drawnFrom("bird", 1, device.size());
   int yellowInDrawing = 0;
   for (int y = 0; y < drawing.height(); ++y) {
@@ -200,8 +202,10 @@ TEST_F(ScaledWindow, ShowsTheBirdInItsPlace) {
     for (int y = 0; y < shown.height(); ++y) {
       for (int x = 0; x < shown.width(); ++x) {
         if (!birdYellow(shown.pixel(x, y))) continue;
-        if (device.contains(x, y)) ++yellowInPlace;
-        else if (!margin.contains(x, y)) ++yellowElsewhere;
+        if (device.contains(x, y))
+          ++yellowInPlace;
+        else if (!margin.contains(x, y))
+          ++yellowElsewhere;
       }
     }
     EXPECT_GE(yellowInPlace, yellowInDrawing * 3 / 4)

@@ -27,7 +27,9 @@ QString runTool(const QString& program, const QStringList& arguments) {
   return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
-bool birdYellow(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 150 && qBlue(pixel) < 100; }
+bool birdYellow(QRgb pixel) {
+  return qRed(pixel) > 200 && qGreen(pixel) > 150 && qBlue(pixel) < 100;
+}
 bool nearlyBlack(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 40; }
 
 class ScaledGame : public ::testing::TestWithParam<double> {
@@ -106,8 +108,8 @@ TEST_P(ScaledGame, DrawsTheWholeSceneWithTheBirdInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(BelowAndAroundOne, ScaledGame, ::testing::Values(0.5, 0.75, 0.99, 1.01),
                          [](const auto& info) {
-                           return "Scale" + QString::number(info.param).replace('.', '_')
-                                                .toStdString();
+                           return "Scale" +
+                                  QString::number(info.param).replace('.', '_').toStdString();
                          });
 
 }  // namespace

@@ -292,7 +292,11 @@ void TApplication::Initialize() {
     }
     heldMessages.clear();
   }
-  passedOnHandler = qInstallMessageHandler(passOnSessionMessage);
+  // A second session (after Run()) finds this handler installed already.
+  if (const QtMessageHandler previous = qInstallMessageHandler(passOnSessionMessage);
+      previous != passOnSessionMessage) {
+    passedOnHandler = previous;
+  }
   QApplication::setApplicationName(QStringLiteral("skyhop"));
   QApplication::setApplicationVersion(QStringLiteral(SKYHOP_VERSION));
   // Wayland compositors find the window's icon through the desktop entry of this name.

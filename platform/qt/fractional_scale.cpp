@@ -69,13 +69,17 @@ QImage FractionalScale::scene(const QRect& area) {
 }
 
 void FractionalScale::paintWindow(QPaintEvent* event) {
+  // Most screens need nothing of this: no painter is opened for them.
+  const bool belowOne = window_->devicePixelRatioF() < 1;
+  if (!needsHelp(window_->devicePixelRatioF())) return;
   QPainter painter(window_);
   if (!painter.isActive() || painter.paintEngine() == nullptr) return;
   // The pixels actually painted on: the window's backing store, or what grab() or render() hand.
   const QPaintDevice* target = painter.paintEngine()->paintDevice();
   const qreal ratio =
       target != nullptr ? target->devicePixelRatioF() : window_->devicePixelRatioF();
-  if (!needsHelp(ratio)) return;
+  // Below 1 the widgets draw nothing themselves, whatever the target.
+  if (!belowOne && !needsHelp(ratio)) return;
 
   const QSize logical = window_->size();
   const QSize device(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
@@ -85,7 +89,7 @@ void FractionalScale::paintWindow(QPaintEvent* event) {
   painter.setWorldTransform(QTransform::fromScale(1 / applied, 1 / applied));
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-  if (ratio < 1) {
+  if (belowOne) {
     // Qt rounds the edges of a part to repaint to device pixels inward as often as outward, and
     // the pixels it leaves out would keep what the part showed before (a moving pipe would trail
     // a faint copy): a part is followed by a repaint of the whole.

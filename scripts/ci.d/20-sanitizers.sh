@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The model and window suites, the soak, the floods and storms, and the real program (started
-# without a display, closed mid-burst on a virtual X server, and on a hostile desktop), all built
+# without a display, closed mid-burst on a virtual X server, on a hostile desktop, and at display
+# scales below 1), all built
 # with the address, undefined-behaviour and leak sanitizers. The first report stops the run and
 # fails the stage.
 set -euo pipefail
@@ -22,3 +23,10 @@ echo "-- closing mid-burst (sanitizers)"
 bash tests/robustness/x_session.sh 71 bash tests/robustness/close_in_burst.sh build/asan/app/skyhop
 echo "-- a hostile desktop (sanitizers)"
 bash tests/robustness/hostile_desktop.sh build/asan/app/skyhop
+echo "-- display scales below 1 and around it (sanitizers)"
+cmake --build build/asan --target scaled_window_tests scale_screen_tests
+for scale in 0.5 0.99 1.01; do
+  QT_SCALE_FACTOR=$scale QT_QPA_PLATFORM=offscreen build/asan/tests/desktop/scaled_window_tests \
+    --gtest_brief=1
+done
+bash tests/support/with_x.sh build/asan/tests/e2e/scale_screen_tests --gtest_brief=1

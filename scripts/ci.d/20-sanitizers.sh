@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The model and window suites, the soak, the floods and storms, and the real program (started
 # without a display, closed mid-burst on a virtual X server, on a hostile desktop, and at display
-# scales below 1), all built
-# with the address, undefined-behaviour and leak sanitizers. The first report stops the run and
-# fails the stage.
+# scales below 1), all built with the address, undefined-behaviour and leak sanitizers. The first
+# report stops the run and fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset asan >/dev/null

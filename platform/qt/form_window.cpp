@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fractional_scale.h"
 #include "keymap.h"
 #include "picture_view.h"
 #include "push_tool_button.h"
@@ -69,6 +70,7 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   setBaseSize(form_.ClientWidth, form_.ClientHeight);
   setMinimumSize(1, 1);
   createViews(form_, this);
+  new FractionalScale(this);
   syncFromModel();
   // The window itself takes the keyboard at first: Qt would otherwise hand the focus to the
   // button on activation, and Space would flap before the player ever chose the button. It

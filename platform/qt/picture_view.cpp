@@ -21,6 +21,7 @@ QImage scaledTo(const QImage& source, QSize size) {
     return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   QImage image(size, source.format());
+  if (image.isNull()) return image;  // too large to allocate: nothing is drawn at this size
   QPainter painter(&image);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -56,6 +57,9 @@ const QPixmap& PictureView::scaledFor(qreal ratio) {
 void PictureView::paintEvent(QPaintEvent* event) {
   if (width() <= 0 || height() <= 0) return;
   QPainter painter(this);
+  // A painter can fail to begin (an X visual Qt cannot draw on, a backing store that could not be
+  // allocated): Qt has said so, and there is nothing to draw on this time.
+  if (!painter.isActive() || painter.paintEngine() == nullptr) return;
   // The ratio of the pixels actually painted on: the window's backing store, or an image handed
   // to render() or grab() that may be finer than the screen.
   const QPaintDevice* target = painter.paintEngine()->paintDevice();

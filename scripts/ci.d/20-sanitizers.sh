@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The suites that run under the address, undefined-behaviour and leak sanitizers (the asan presets:
-# model, window and robustness, which starts the real program without a display and closes it
-# mid-burst on a virtual X server). The first report stops the run and fails the stage.
+# model, window and robustness, which starts the real program without a display, closes it
+# mid-burst on a virtual X server and puts it on a hostile desktop). The first report stops the run
+# and fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset asan >/dev/null

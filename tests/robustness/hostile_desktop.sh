@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The real program on a desktop that treats it badly, each case on a virtual X server of its own:
+# the server killed under it, its window killed through XKillClient, an 8-bit screen, a window
+# too large for the memory left to draw it in, standard error a pipe nobody reads, SIGTERM, SIGINT and SIGHUP, and no font at all. Each case states the
+# exit code and the lines on standard error it wants, and that the program left no core dump
+# (its exit status no signal, and no core file where the kernel would write one).
+# Usage: hostile_desktop.sh path/to/skyhop [case...]   (all cases unless some are named)
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+with_x=$here/../support/with_x.sh
+
+# --- inside an X server: one case, its results left in the current directory -----------------
+if [ "${1:-}" = --case ]; then
+  name=$2 skyhop=$3
+
+  wait_for_window() {
+    timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Form1$' 2>/dev/null | head -1
+  }
+  # Waits up to $2 seconds for the game to end; records its exit code and how long it took.
+  wait_for_end() {
+    local game=$1 limit=$2 start
+    start=$(date +%s%N)
+    for _ in $(seq $((limit * 20))); do
+      if ! kill -0 "$game" 2>/dev/null; then
+        wait "$game"
+        echo $? >rc
+        echo $((($(date +%s%N) - start) / 1000000)) >ms
+        return
+      fi
+      sleep 0.05
+    done
+    echo "still running" >rc
+    kill -KILL "$game" 2>/dev/null
+    wait "$game" 2>/dev/null
+  }
+  start_game() {
+    "$skyhop" 2>err </dev/null &
+    game=$!
+    window=$(wait_for_window "$game")
+    [ -n "$window" ] || { echo "no window appeared" >>err; }
+  }
+
+  case $name in
+    server-terminated | server-killed-under-wm)
+      start_game
+      sleep 0.5
+      if [ "$name" = server-terminated ]; then kill -TERM "$SKYHOP_XVFB_PID"
+      else kill -KILL "$SKYHOP_XVFB_PID"; fi
+      wait_for_end "$game" 5
+      ;;
+    compositor-gone)
+      # The same through Qt's Wayland platform: weston, headless, killed under the game.
+      unset DISPLAY
+      weston --backend=headless-backend.so --socket=skyhop-hostile --no-config --idle-time=0 \
+        --width=800 --height=600 >weston.log 2>&1 &
+      compositor=$!
+      for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/skyhop-hostile" ] && break; sleep 0.1; done
+      WAYLAND_DISPLAY=skyhop-hostile QT_QPA_PLATFORM=wayland "$skyhop" 2>err </dev/null &
+      game=$!
+      sleep 1.5  # no xdotool under Wayland: time to show the window
+      kill -TERM "$compositor"
+      wait_for_end "$game" 5
+      wait "$compositor" 2>/dev/null
+      ;;
+    window-killed)
+      start_game
+      sleep 0.5
+      xdotool windowkill "$window"  # XKillClient on the window's client
+      wait_for_end "$game" 5
+      ;;
+    eight-bit-screen)
+      start_game
+      sleep 2.5  # two ticks drawn, or not drawn, on a screen Qt cannot paint
+      kill -0 "$game" 2>/dev/null && kill -TERM "$game"
+      wait_for_end "$game" 3
+      # Qt warns about every painter that cannot begin; the case judges only the program's words.
+      grep -v '^QPainter::\|^QWidget::paintEngine' err >err.own; mv err.own err
+      ;;
+    no-memory-to-draw)
+      # A backing store of 8000 x 8000 cannot be had in 400 MB of address space.
+      (ulimit -v 400000 && exec "$skyhop" 2>err </dev/null) &
+      game=$!
+      window=$(wait_for_window "$game")
+      xdotool windowsize "$window" 8000 8000
+      sleep 2
+      kill -0 "$game" 2>/dev/null && kill -TERM "$game"
+      wait_for_end "$game" 3
+      # Qt says what it could not allocate and which painters could not begin.
+      grep -v '^QPainter::\|^QWidget::paintEngine\|failed to mmap segment' err >err.own
+      mv err.own err
+      ;;
+    stderr-unread)
+      # A pipe whose only reader has closed: the first warning written to it raises SIGPIPE.
+      # (The offscreen platform warns as the window is shown.)
+      mkfifo pipe
+      exec 4<>pipe 5>pipe
+      exec 4<&-
+      QT_QPA_PLATFORM=offscreen "$skyhop" 2>&5 </dev/null &
+      game=$!
+      exec 5>&-
+      : >err
+      sleep 1.5
+      kill -0 "$game" 2>/dev/null && kill -TERM "$game"
+      wait_for_end "$game" 3
+      ;;
+    SIGTERM | SIGINT | SIGHUP)
+      start_game
+      sleep 0.5
+      kill -"${name#SIG}" "$game"
+      wait_for_end "$game" 3
+      xdotool search --name '^Form1$' >windows_left 2>/dev/null
+      ;;
+    no-font)
+      mkdir fontconfig
+      printf '<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' \
+        "$PWD/fontconfig/cache" >fontconfig/fonts.conf
+      export FONTCONFIG_FILE=$PWD/fontconfig/fonts.conf
+      start_game
+      sleep 0.5
+      kill -TERM "$game"
+      wait_for_end "$game" 3
+      ;;
+  esac
+  exit 0
+fi
+
+# --- the cases and what each wants --------------------------------------------------------------
+skyhop=$(realpath "$1")
+shift
+only=" $* "
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ulimit -c unlimited 2>/dev/null || true
+core_pattern=$(cat /proc/sys/kernel/core_pattern 2>/dev/null || echo core)
+# A pattern that pipes to a handler (systemd-coredump, apport) writes no file here: then only
+# the exit status can tell.
+if [[ $core_pattern == \|* ]]; then
+  echo "note: core dumps go to '$core_pattern'; judging by the exit status alone"
+fi
+failures=0
+
+# run_case NAME "with_x options" WANTED_CODE WANTED_LINES PATTERN
+# PATTERN is an extended regular expression every line on standard error must match.
+run_case() {
+  local name=$1 options=$2 wanted_code=$3 wanted_lines=$4 pattern=$5
+  [ "$only" = "  " ] || [[ $only == *" $name "* ]] || return 0
+  local dir=$work/$name
+  mkdir -p "$dir"
+  # shellcheck disable=SC2086
+  (cd "$dir" && bash "$with_x" $options bash "$here/hostile_desktop.sh" --case "$name" "$skyhop") \
+    >"$dir/log" 2>&1
+  local rc lines problems=()
+  rc=$(cat "$dir/rc" 2>/dev/null || echo "none")
+  lines=$(wc -l <"$dir/err" 2>/dev/null || echo 0)
+  [ "$rc" = "$wanted_code" ] || problems+=("exit code $rc, wanted $wanted_code")
+  [ "$lines" -eq "$wanted_lines" ] || problems+=("$lines line(s) on stderr, wanted $wanted_lines")
+  if [ "$lines" -gt 0 ] && grep -qvE "$pattern" "$dir/err"; then
+    problems+=("a line on stderr is not as wanted")
+  fi
+  if [[ $rc =~ ^[0-9]+$ ]] && [ "$rc" -gt 128 ]; then
+    problems+=("ended by signal $((rc - 128))")
+  fi
+  if compgen -G "$dir/core*" >/dev/null; then problems+=("a core file was written"); fi
+  if [ -s "$dir/windows_left" ]; then problems+=("its window was still there"); fi
+  local took=""
+  [ -f "$dir/ms" ] && took=" in $(cat "$dir/ms") ms"
+  local said=""
+  [ "$lines" -gt 0 ] && said=", stderr: $(head -c 300 "$dir/err" | tr '\n' '|')"
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok   $name: exit code $rc$took, no core$said"
+  else
+    echo "FAIL $name: $(IFS=';'; echo "${problems[*]}")"
+    sed 's/^/  stderr | /' "$dir/err" 2>/dev/null | head -20
+    sed 's/^/  log    | /' "$dir/log" | head -20
+    failures=$((failures + 1))
+  fi
+}
+
+gone='^skyhop: the window system went away \(DISPLAY=:[0-9]+\)'
+run_case server-terminated "" 1 1 "$gone"
+run_case server-killed-under-wm "--wm" 1 1 "$gone"
+run_case window-killed "--wm" 1 1 "$gone"
+if command -v weston >/dev/null; then
+  run_case compositor-gone "" 1 1 \
+    '^skyhop: the window system went away \(WAYLAND_DISPLAY=skyhop-hostile, QT_QPA_PLATFORM=wayland\)'
+else
+  echo "skip compositor-gone: no weston (scripts/packages/desktop.txt installs it)"
+fi
+run_case eight-bit-screen "--depth 8" 0 0 "^$"
+# The sanitizers' shadow memory does not fit in a limited address space.
+if ldd "$skyhop" | grep -q libasan; then
+  echo "skip no-memory-to-draw: the address sanitizer needs more address space than it leaves"
+else
+  run_case no-memory-to-draw "" 0 0 "^$"
+fi
+run_case stderr-unread "" 0 0 "^$"
+run_case SIGTERM "--wm" 0 0 "^$"
+run_case SIGINT "--wm" 0 0 "^$"
+run_case SIGHUP "--wm" 0 0 "^$"
+run_case no-font "" 0 1 "^skyhop: no font with digits is installed"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures hostile desktop case(s) failed"
+  exit 1
+fi

@@ -6,6 +6,10 @@ QString picturePath(QStringView name, int scale) {
   return QStringLiteral(":/pictures/") + pictureFileName(name, scale);
 }
 
+QString picturePixelsPath(QStringView name) {
+  return QStringLiteral(":/pixels/") + name.toString() + QStringLiteral(".pixels");
+}
+
 QStringList iconPaths() {
   QStringList paths;
   for (int size : kIconSizes) {

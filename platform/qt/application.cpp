@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDir>
 #include <QIcon>
 #include <QString>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_paths.h"
 #include "form_window.h"
 
 namespace {
@@ -53,11 +53,16 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
   heldMessages.push_back({type, QByteArray(context.category), text});
 }
 
+// The sizes a window manager shows a window's icon at (title bar, task switcher). The largest
+// icon serves the icon theme, which the desktop entry points to; decoding it and handing its
+// pixels to the window system would cost the first frame some 10 million instructions.
 QIcon applicationIcon() {
+  constexpr int kLargestWindowIcon = 48;
   QIcon icon;
-  const QDir icons(QStringLiteral(":/icons"));
-  for (const QString& file : icons.entryList({QStringLiteral("icon-*.png")})) {
-    icon.addFile(icons.filePath(file));
+  const QStringList paths = skyhop::assets::iconPaths();
+  for (std::size_t i = 0; i < skyhop::assets::kIconSizes.size(); ++i) {
+    const int size = skyhop::assets::kIconSizes[i];
+    if (size <= kLargestWindowIcon) icon.addFile(paths.at(static_cast<qsizetype>(i)), QSize(size, size));
   }
   return icon;
 }

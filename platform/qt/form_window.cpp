@@ -7,35 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control_geometry.h"
 #include "keymap.h"
 #include "picture_view.h"
 #include "push_tool_button.h"
 
 namespace shell {
 
-namespace {
-
-// Positions can run far outside the window (a bird sinking for hours); widgets only take ints,
-// and anything beyond this is out of sight on any screen anyway.
-constexpr float kFarAway = 1.0e6f;
-
-int toPosition(float value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int>(std::lround(std::clamp(value, -kFarAway, kFarAway)));
-}
-
-int toExtent(float value) {
-  // A negative extent (a pipe squeezed by a tiny playfield) is simply drawn as nothing.
-  if (!(value > 0)) return 0;
-  return static_cast<int>(std::lround(std::min(value, kFarAway)));
-}
-
-QRect geometryOf(const TControl& control) {
-  return {toPosition(control.Position.X), toPosition(control.Position.Y), toExtent(control.Width),
-          toExtent(control.Height)};
-}
-
-}  // namespace
 
 FormWindow::FormWindow(TForm& form) : form_(form) {
   setWindowTitle(QString::fromStdString(form_.Caption));

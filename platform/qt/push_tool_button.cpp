@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <vector>
 
 namespace shell {
 
@@ -39,17 +40,35 @@ class UpArrowIconEngine : public QIconEngine {
     return scaledPixmap(size, mode, state, 1.0);
   }
 
+  // Qt asks again on every repaint of the button (a pipe passing behind the ground bar): the
+  // arrow is drawn once per size, state and scale.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                        qreal scale) override {
+    for (const Drawn& drawn : drawn_) {
+      if (drawn.size == size && drawn.mode == mode && drawn.scale == scale) return drawn.pixmap;
+    }
     QPixmap pixmap(size * scale);
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    painter.end();
+    if (drawn_.size() >= kMaxDrawn) drawn_.erase(drawn_.begin());
+    drawn_.push_back({size, mode, scale, pixmap});
     return pixmap;
   }
 
   QIconEngine* clone() const override { return new UpArrowIconEngine; }
+
+ private:
+  struct Drawn {
+    QSize size;
+    QIcon::Mode mode;
+    qreal scale;
+    QPixmap pixmap;
+  };
+  static constexpr std::size_t kMaxDrawn = 8;  // normal, active, disabled at a scale or two
+  std::vector<Drawn> drawn_;
 };
 
 }  // namespace

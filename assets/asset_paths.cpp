@@ -18,4 +18,6 @@ QStringList iconPaths() {
   return paths;
 }
 
+QString iconPixelsPath(int size) { return QStringLiteral(":/pixels/icon-%1.pixels").arg(size); }
+
 }  // namespace skyhop::assets

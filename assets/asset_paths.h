@@ -37,4 +37,7 @@ QString picturePixelsPath(QStringView name);
 // Resource paths of the icon PNGs, in the order of kIconSizes.
 QStringList iconPaths();
 
+// Resource path of an icon's pixels, made from its PNG at build time like a picture's.
+QString iconPixelsPath(int size);
+
 }  // namespace skyhop::assets

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "asset_paths.h"
+#include "picture_pixels.h"
 #include "form_window.h"
 
 namespace {
@@ -53,16 +55,19 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
   heldMessages.push_back({type, QByteArray(context.category), text});
 }
 
-// The sizes a window manager shows a window's icon at (title bar, task switcher). The largest
-// icon serves the icon theme, which the desktop entry points to; decoding it and handing its
-// pixels to the window system would cost the first frame some 10 million instructions.
+// Every size, for the window manager to choose from; from the pixels made ready at build time,
+// which saves decoding five PNG files (some 10 million instructions) before the first frame.
 QIcon applicationIcon() {
-  constexpr int kLargestWindowIcon = 48;
   QIcon icon;
-  const QStringList paths = skyhop::assets::iconPaths();
+  const QStringList files = skyhop::assets::iconPaths();
   for (std::size_t i = 0; i < skyhop::assets::kIconSizes.size(); ++i) {
-    const int size = skyhop::assets::kIconSizes[i];
-    if (size <= kLargestWindowIcon) icon.addFile(paths.at(static_cast<qsizetype>(i)), QSize(size, size));
+    const QImage pixels =
+        skyhop::assets::readyMadePixels(skyhop::assets::iconPixelsPath(skyhop::assets::kIconSizes[i]));
+    if (pixels.isNull()) {
+      icon.addFile(files.at(static_cast<qsizetype>(i)));
+    } else {
+      icon.addPixmap(QPixmap::fromImage(pixels));
+    }
   }
   return icon;
 }

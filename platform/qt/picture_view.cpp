@@ -64,13 +64,14 @@ QSize PictureView::deviceSizeFor(const QImage& source, qreal ratio) const {
   return source.size().scaled((QSizeF(size()) * ratio).toSize(), aspect);
 }
 
-const QImage& PictureView::shrunkFor(const QImage& source, QSize device) {
+const QImage& PictureView::shrunkFor(const QImage& source, QSize device, qreal ratio) {
   const QSize size(std::min(device.width(), source.width()),
                    std::min(device.height(), source.height()));
   if (size == source.size()) return source;
   if (shrunk_.size != size || shrunk_.image.isNull()) {
     shrunk_ = {source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), size};
   }
+  shrunk_.image.setDevicePixelRatio(ratio);
   return shrunk_.image;
 }
 
@@ -90,12 +91,13 @@ void PictureView::paintEvent(QPaintEvent* event) {
   const bool stays = !whole || paintedSize_ == device;
   if (whole) paintedSize_ = device;
 
-  const QImage* drawing = &shrunkFor(source, device);
+  const QImage* drawing = &shrunkFor(source, device, ratio);
   if (drawing->size() != device) {
     if (copy_.size == device && !copy_.image.isNull()) {
       drawing = &copy_.image;
     } else if (stays && qsizetype{device.width()} * device.height() * 4 <= kMaxCopyBytes) {
       copy_ = {enlarged(*drawing, device), device};
+      copy_.image.setDevicePixelRatio(ratio);
       drawing = &copy_.image;
     }
   }
@@ -107,9 +109,12 @@ void PictureView::paintEvent(QPaintEvent* event) {
   if (!copies) painter.setRenderHint(QPainter::SmoothPixmapTransform);
   for (const QRect& rect : event->region()) {
     painter.setClipRect(rect);
-    if (copies) {
-      // One device pixel for each of the drawing's: what Qt copies straight across. (Qt shows an
-      // image at its own pixel ratio, which a drawing decoded from an @2x file carries.)
+    if (copies && drawing->devicePixelRatio() == ratio) {
+      painter.drawImage(origin, *drawing);
+    } else if (copies) {
+      // One device pixel for each of the drawing's, which Qt copies straight across only when
+      // the painter's transform ends up as a plain translation. (Qt shows an image at its own
+      // pixel ratio, which a drawing decoded from an @2x file carries.)
       const qreal toDevice = drawing->devicePixelRatio() / ratio;
       painter.save();
       painter.translate(origin);

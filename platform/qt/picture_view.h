@@ -39,7 +39,7 @@ class PictureView : public QWidget {
 
   void show(const std::string& bitmap, TImageWrapMode mode);
   QSize deviceSizeFor(const QImage& source, qreal ratio) const;
-  const QImage& shrunkFor(const QImage& source, QSize device);
+  const QImage& shrunkFor(const QImage& source, QSize device, qreal ratio);
 
   std::string bitmap_;
   TImageWrapMode wrapMode_ = TImageWrapMode::Fit;

@@ -1,9 +1,6 @@
 #include "pictures.h"
 
 #include <QImageReader>
-#include <QResource>
-#include <cstdint>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -43,34 +40,6 @@ QImage prepared(const QImage& image, bool opaque) {
   return image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
 }
 
-// The pixels the build made ready, shared with the program's image rather than copied; null
-// when the program carries none for this picture, or they are not as expected.
-QImage readyMadePixels(const QString& path, bool& opaque) {
-  using skyhop::assets::PixelsHeader;
-  const QResource resource(path);
-  if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
-      resource.size() < static_cast<qint64>(sizeof(PixelsHeader))) {
-    return {};
-  }
-  const uchar* data = resource.data();
-  PixelsHeader header{};
-  std::memcpy(&header, data, sizeof header);
-  const qint64 rowBytes = qint64{header.width} * 4;
-  if (header.magic != skyhop::assets::kPixelsMagic || header.width == 0 ||
-      resource.size() != static_cast<qint64>(sizeof header) + rowBytes * header.height) {
-    return {};
-  }
-  opaque = header.opaque != 0;
-  const QImage shared(data + sizeof header, static_cast<int>(header.width),
-                      static_cast<int>(header.height), static_cast<qsizetype>(rowBytes),
-                      opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-  // QImage reads 32-bit pixels as words; a resource placed at an odd address is copied once.
-  if (reinterpret_cast<std::uintptr_t>(data + sizeof header) % alignof(quint32) != 0) {
-    return shared.copy();
-  }
-  return shared;
-}
-
 }  // namespace
 
 const QImage& EmbeddedPicture::forPixelRatio(qreal ratio) const {
@@ -85,9 +54,10 @@ const EmbeddedPicture& pictureNamed(const std::string& name) {
 
   const QString qName = QString::fromStdString(name);
   const QString doubledPath = skyhop::assets::picturePath(qName, 2);
-  bool opaque = false;
-  QImage normal = readyMadePixels(skyhop::assets::picturePixelsPath(qName), opaque);
-  if (normal.isNull()) {
+  QImage normal = skyhop::assets::readyMadePixels(skyhop::assets::picturePixelsPath(qName));
+  bool opaque = normal.format() == QImage::Format_RGB32;
+  if (normal.format() != QImage::Format_RGB32 &&
+      normal.format() != QImage::Format_ARGB32_Premultiplied) {
     normal = decode(skyhop::assets::picturePath(qName, 1), true);
     opaque = allPixelsOpaque(normal);
     normal = prepared(normal, opaque);

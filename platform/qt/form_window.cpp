@@ -1,19 +1,42 @@
 #include "form_window.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
 
-#include "control_geometry.h"
+#include "button_view.h"
 #include "keymap.h"
+#include "label_view.h"
 #include "picture_view.h"
-#include "push_tool_button.h"
 
 namespace shell {
 
+namespace {
+
+// Runs a handler; returns whether it completed. See FormWindow::dispatch.
+bool callHandler(std::string_view what, const std::function<void()>& handler) noexcept {
+  const auto report = [what](const char* message) {
+    std::fprintf(stderr, "skyhop: %.*s failed: %s\n", static_cast<int>(what.size()), what.data(),
+                 message);
+    std::fflush(stderr);
+  };
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    report(error.what());
+  } catch (...) {
+    report("unknown exception");
+  }
+  return false;
+}
+
+}  // namespace
 
 FormWindow::FormWindow(TForm& form) : form_(form) {
   setWindowTitle(QString::fromStdString(form_.Caption));
@@ -27,6 +50,7 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   setBaseSize(form_.ClientWidth, form_.ClientHeight);
   setMinimumSize(1, 1);
   createViews(form_, this);
+  chainFocusByTabOrder();
   syncFromModel();
   // The window itself takes the keyboard at first: Qt would otherwise hand the focus to the
   // button on activation, and Space would flap before the player ever chose the button.
@@ -38,33 +62,46 @@ FormWindow::~FormWindow() = default;
 
 void FormWindow::createViews(const TContainer& container, QWidget* parentWidget) {
   for (TControl* control : container.Children()) {
-    QWidget* widget = createView(*control, parentWidget);
-    createViews(*control, widget);
+    View view = createView(*control, parentWidget);
+    view.widget->setObjectName(QString::fromStdString(control->Name));
+    views_.push_back(view);
+    createViews(*control, view.widget);
   }
 }
 
-QWidget* FormWindow::createView(TControl& control, QWidget* parentWidget) {
-  QWidget* widget = nullptr;
-  QLabel* label = nullptr;
+FormWindow::View FormWindow::createView(TControl& control, QWidget* parentWidget) {
+  const auto made = [&control](auto* view, const auto& shown) {
+    return View{&control, view, [view, &shown] { view->sync(shown); }};
+  };
   if (auto* image = dynamic_cast<TImage*>(&control)) {
-    widget = new PictureView(*image, parentWidget);
-  } else if (dynamic_cast<TLabel*>(&control) != nullptr) {
-    widget = label = new QLabel(parentWidget);
-  } else if (auto* button = dynamic_cast<TButton*>(&control)) {
-    auto* toolButton = new PushToolButton(
-        [this, button] {
-          if (button->OnClick)
-            dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
-        },
-        parentWidget);
-    toolButton->setAccessibleName(QString::fromStdString(button->Name));
-    widget = toolButton;
-  } else {
-    widget = new QWidget(parentWidget);
+    return made(new PictureView(*image, parentWidget), *image);
   }
-  widget->setObjectName(QString::fromStdString(control.Name));
-  views_.push_back({&control, widget, label});
-  return widget;
+  if (auto* label = dynamic_cast<TLabel*>(&control)) {
+    return made(new LabelView(parentWidget), *label);
+  }
+  if (auto* button = dynamic_cast<TButton*>(&control)) {
+    const auto click = [this, button] {
+      if (button->OnClick) {
+        dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
+      }
+    };
+    return made(new ButtonView(click, parentWidget), *button);
+  }
+  throw std::logic_error("the window cannot show " + control.Name +
+                         ": no view for its kind of control");
+}
+
+void FormWindow::chainFocusByTabOrder() {
+  std::vector<const View*> focusable;
+  for (const View& view : views_) {
+    if ((view.widget->focusPolicy() & Qt::TabFocus) != 0) focusable.push_back(&view);
+  }
+  std::stable_sort(focusable.begin(), focusable.end(), [](const View* a, const View* b) {
+    return a->control->TabOrder < b->control->TabOrder;
+  });
+  for (std::size_t i = 1; i < focusable.size(); ++i) {
+    QWidget::setTabOrder(focusable[i - 1]->widget, focusable[i]->widget);
+  }
 }
 
 void FormWindow::startTimers() {
@@ -84,15 +121,14 @@ void FormWindow::startTimers() {
   }
 }
 
+void FormWindow::dispatch(std::string_view what, const std::function<void()>& handler) {
+  form_.Width = frameGeometry().width();
+  callHandler(what, handler);
+  syncFromModel();
+}
+
 void FormWindow::syncFromModel() {
-  for (const View& view : views_) {
-    const QRect geometry = geometryOf(*view.control);
-    if (view.widget->geometry() != geometry) view.widget->setGeometry(geometry);
-    if (view.label != nullptr) {
-      const QString text = QString::fromStdString(static_cast<const TLabel*>(view.control)->Text);
-      if (view.label->text() != text) view.label->setText(text);
-    }
-  }
+  for (const View& view : views_) view.sync();
 }
 
 QWidget* FormWindow::viewOf(const TControl& control) const {

@@ -1,4 +1,4 @@
-#include "push_tool_button.h"
+#include "button_view.h"
 
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <vector>
+
+#include "control_geometry.h"
 
 namespace shell {
 
@@ -71,19 +73,36 @@ class UpArrowIconEngine : public QIconEngine {
   std::vector<Drawn> drawn_;
 };
 
+constexpr const char* kArrowUpLook = "arrowuptoolbutton";
+
 }  // namespace
 
-PushToolButton::PushToolButton(std::function<void()> onClick, QWidget* parent)
+ButtonView::ButtonView(std::function<void()> onClick, QWidget* parent)
     : QToolButton(parent), onClick_(std::move(onClick)) {
   setFocusPolicy(Qt::StrongFocus);
-  setIcon(QIcon(new UpArrowIconEngine));
   setIconSize(QSize(20, 20));
-  setToolButtonStyle(Qt::ToolButtonIconOnly);
   setAutoRaise(true);
   connect(this, &QToolButton::clicked, this, [this] { onClick_(); });
 }
 
-bool PushToolButton::isActivationKey(const QKeyEvent& event) {
+void ButtonView::sync(const TButton& button) {
+  syncGeometry(*this, button);
+  const bool arrow = button.StyleLookup == kArrowUpLook;
+  if (showsArrow_ != arrow) {
+    showsArrow_ = arrow;
+    setToolButtonStyle(arrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    setIcon(arrow ? QIcon(new UpArrowIconEngine) : QIcon());
+  }
+  const QString text = QString::fromStdString(button.Text);
+  if (text != this->text()) {
+    setText(text);
+    // What a screen reader says for the button, also when the look shows no caption.
+    setAccessibleName(text);
+  }
+  // (A hint, shown as tooltip and read out, would be synced here the same way.)
+}
+
+bool ButtonView::isActivationKey(const QKeyEvent& event) {
   const bool unmodified = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   switch (event.key()) {
     case Qt::Key_Space:
@@ -95,7 +114,7 @@ bool PushToolButton::isActivationKey(const QKeyEvent& event) {
   }
 }
 
-void PushToolButton::keyPressEvent(QKeyEvent* event) {
+void ButtonView::keyPressEvent(QKeyEvent* event) {
   if (isActivationKey(*event)) {
     event->accept();
     onClick_();
@@ -104,7 +123,7 @@ void PushToolButton::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void PushToolButton::keyReleaseEvent(QKeyEvent* event) {
+void ButtonView::keyReleaseEvent(QKeyEvent* event) {
   if (isActivationKey(*event)) {
     event->accept();
   } else {

@@ -1,0 +1,16 @@
+#include "label_view.h"
+
+#include "control_geometry.h"
+
+namespace shell {
+
+LabelView::LabelView(QWidget* parent) : QLabel(parent) {}
+
+void LabelView::sync(const TLabel& label) {
+  syncGeometry(*this, label);
+  const QString shown = QString::fromStdString(label.Text);
+  if (text() != shown) setText(shown);
+  // (A hint, shown as tooltip and read out, would be synced here the same way.)
+}
+
+}  // namespace shell

@@ -50,11 +50,13 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   setBaseSize(form_.ClientWidth, form_.ClientHeight);
   setMinimumSize(1, 1);
   createViews(form_, this);
-  chainFocusByTabOrder();
+  orderFocusByTabOrder();
   syncFromModel();
   // The window itself takes the keyboard at first: Qt would otherwise hand the focus to the
-  // button on activation, and Space would flap before the player ever chose the button.
-  setFocusPolicy(Qt::StrongFocus);
+  // button on activation, and Space would flap before the player ever chose the button. It
+  // takes it by no click and no Tab, though: a click on a picture or a label leaves the keyboard
+  // where it is, and Tab and Shift+Tab go round the controls that take the focus only.
+  setFocusPolicy(Qt::NoFocus);
   setFocus();
 }
 
@@ -91,7 +93,7 @@ FormWindow::View FormWindow::createView(TControl& control, QWidget* parentWidget
                          ": no view for its kind of control");
 }
 
-void FormWindow::chainFocusByTabOrder() {
+void FormWindow::orderFocusByTabOrder() {
   std::vector<const View*> focusable;
   for (const View& view : views_) {
     if ((view.widget->focusPolicy() & Qt::TabFocus) != 0) focusable.push_back(&view);
@@ -99,9 +101,23 @@ void FormWindow::chainFocusByTabOrder() {
   std::stable_sort(focusable.begin(), focusable.end(), [](const View* a, const View* b) {
     return a->control->TabOrder < b->control->TabOrder;
   });
-  for (std::size_t i = 1; i < focusable.size(); ++i) {
-    QWidget::setTabOrder(focusable[i - 1]->widget, focusable[i]->widget);
+  for (const View* view : focusable) tabOrder_.push_back(view->widget);
+}
+
+bool FormWindow::focusNextPrevChild(bool next) {
+  std::vector<QWidget*> ready;
+  for (QWidget* widget : tabOrder_) {
+    if (widget->isVisible() && widget->isEnabled()) ready.push_back(widget);
   }
+  if (ready.empty()) return false;
+  const auto at = std::find(ready.begin(), ready.end(), focusWidget());
+  const std::size_t count = ready.size();
+  std::size_t to = next ? 0 : count - 1;
+  if (at != ready.end()) {
+    to = (static_cast<std::size_t>(at - ready.begin()) + (next ? 1 : count - 1)) % count;
+  }
+  ready[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void FormWindow::startTimers() {

@@ -47,6 +47,9 @@ class FormWindow : public QWidget {
   const std::vector<QTimer*>& timers() const { return timers_; }
 
  protected:
+  // Tab and Shift+Tab go round the controls that take the focus, in their TabOrder (creation
+  // order among equals), and never to the window itself.
+  bool focusNextPrevChild(bool next) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -59,10 +62,11 @@ class FormWindow : public QWidget {
 
   void createViews(const TContainer& container, QWidget* parentWidget);
   View createView(TControl& control, QWidget* parentWidget);
-  void chainFocusByTabOrder();
+  void orderFocusByTabOrder();
 
   TForm& form_;
   std::vector<View> views_;
+  std::vector<QWidget*> tabOrder_;
   std::vector<QTimer*> timers_;
 };
 

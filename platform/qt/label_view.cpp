@@ -4,7 +4,7 @@
 
 namespace shell {
 
-LabelView::LabelView(QWidget* parent) : QLabel(parent) {}
+LabelView::LabelView(QWidget* parent) : QLabel(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void LabelView::sync(const TLabel& label) {
   syncGeometry(*this, label);

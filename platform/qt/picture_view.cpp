@@ -35,7 +35,10 @@ QImage enlarged(const QImage& source, QSize size) {
 
 }  // namespace
 
-PictureView::PictureView(const TImage& image, QWidget* parent) : QWidget(parent) { sync(image); }
+PictureView::PictureView(const TImage& image, QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);  // a picture never takes the keyboard, not even by a click
+  sync(image);
+}
 
 void PictureView::sync(const TImage& image) {
   syncGeometry(*this, image);

@@ -1,0 +1,120 @@
+// Each kind of control has its own view, made and synced by the window: a button's look and
+// caption follow its StyleLookup and Text, the focus moves among controls in TabOrder, and a kind
+// the window has no view for is refused when the window is made.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "controls.h"
+#include "form_window.h"
+
+namespace {
+
+class ButtonsForm : public TForm {
+ public:
+  explicit ButtonsForm(TComponent* AOwner) : TForm(AOwner) {
+    Name = "ButtonsForm";
+    ClientWidth = Width = 300;
+    ClientHeight = 100;
+    First = Place("First", 0);
+    Second = Place("Second", 100);
+    Third = Place("Third", 200);
+  }
+
+  TButton* First = nullptr;
+  TButton* Second = nullptr;
+  TButton* Third = nullptr;
+
+ private:
+  TButton* Place(const char* name, float x) {
+    auto* button = CreateComponent<TButton>(name);
+    button->SetParent(*this);
+    button->Position.X = x;
+    button->Width = 80;
+    button->Height = 32;
+    button->Text = name;
+    return button;
+  }
+};
+
+class Views : public ::testing::Test {
+ protected:
+  QToolButton* view(const TButton& button) const {
+    return qobject_cast<QToolButton*>(window->viewOf(button));
+  }
+  void show() {
+    window = std::make_unique<shell::FormWindow>(form);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  ButtonsForm form{nullptr};
+  std::unique_ptr<shell::FormWindow> window;
+};
+
+TEST_F(Views, ButtonShowsItsTextUnlessItsLookIsTheUpArrow) {
+  form.Second->StyleLookup = "arrowuptoolbutton";
+  show();
+  EXPECT_EQ(view(*form.First)->toolButtonStyle(), Qt::ToolButtonTextOnly);
+  EXPECT_EQ(view(*form.First)->text(), "First");
+  EXPECT_TRUE(view(*form.First)->icon().isNull());
+  EXPECT_EQ(view(*form.Second)->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  EXPECT_FALSE(view(*form.Second)->icon().isNull());
+  // Both are read out by their Text, shown or not.
+  EXPECT_EQ(view(*form.Second)->accessibleName(), "Second");
+
+  // Look and caption follow the model after every event.
+  window->dispatch("restyle", [this] {
+    form.First->StyleLookup = "arrowuptoolbutton";
+    form.Second->StyleLookup = "toolbutton";  // any other look shows the caption
+    form.Second->Text = "Lift";
+  });
+  EXPECT_EQ(view(*form.First)->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  EXPECT_FALSE(view(*form.First)->icon().isNull());
+  EXPECT_EQ(view(*form.Second)->toolButtonStyle(), Qt::ToolButtonTextOnly);
+  EXPECT_EQ(view(*form.Second)->text(), "Lift");
+  EXPECT_EQ(view(*form.Second)->accessibleName(), "Lift");
+}
+
+// Created First, Second, Third; the tab order says First, Third, Second.
+TEST_F(Views, TabGoesRoundTheButtonsInTabOrderNotCreationOrder) {
+  form.First->TabOrder = 0;
+  form.Third->TabOrder = 1;
+  form.Second->TabOrder = 2;
+  show();
+  const struct {
+    Qt::Key key;
+    TButton* focused;
+  } steps[] = {{Qt::Key_Tab, form.First},     {Qt::Key_Tab, form.Third},
+               {Qt::Key_Tab, form.Second},    {Qt::Key_Tab, form.First},
+               {Qt::Key_Backtab, form.Second}, {Qt::Key_Backtab, form.Third}};
+  int step = 0;
+  for (const auto& [key, focused] : steps) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_TRUE(view(*focused)->hasFocus()) << "after key " << ++step;
+  }
+}
+
+// A control of a kind the window cannot show must not end up as a blank widget.
+TEST(ViewKinds, AnUnknownKindOfControlIsAnErrorNamingIt) {
+  struct TGauge : TControl {
+    using TControl::TControl;
+  };
+  TForm form(nullptr);
+  form.ClientWidth = form.ClientHeight = 100;
+  form.CreateComponent<TGauge>("Gauge1")->SetParent(form);
+  try {
+    shell::FormWindow window(form);
+    ADD_FAILURE() << "a control with no view was accepted";
+  } catch (const std::logic_error& error) {
+    EXPECT_NE(std::string(error.what()).find("Gauge1"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -114,6 +117,48 @@ TEST(ViewKinds, AnUnknownKindOfControlIsAnErrorNamingIt) {
     ADD_FAILURE() << "a control with no view was accepted";
   } catch (const std::logic_error& error) {
     EXPECT_NE(std::string(error.what()).find("Gauge1"), std::string::npos) << error.what();
+  }
+}
+
+// An enlarged picture is filtered, not blown up into blocks: both when a first whole repaint
+// draws it straight from the picture and when a later one copies from a scaled copy made once.
+TEST(PictureViews, EnlargedPicturesAreSmoothOnEveryRepaint) {
+  TForm form(nullptr);
+  form.ClientWidth = 190;
+  form.ClientHeight = 130;
+  auto* image = form.CreateComponent<TImage>("Image");
+  image->SetParent(form);
+  image->Bitmap = "bird";  // 38 x 26, shown five times as large
+  image->WrapMode = TImageWrapMode::Stretch;
+  image->Width = 190;
+  image->Height = 130;
+  shell::FormWindow window(form);
+
+  const QImage source = QImage(QStringLiteral(":/pictures/bird.png"))
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage smooth = source.scaled(190, 130, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage blocky = source.scaled(190, 130, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  const auto distance = [](QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+  };
+  for (const char* repaint : {"first", "second"}) {
+    SCOPED_TRACE(repaint);
+    QImage shown(190, 130, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    window.viewOf(*image)->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    int telling = 0;
+    int smoothLike = 0;
+    for (int y = 0; y < 130; ++y) {
+      for (int x = 0; x < 190; ++x) {
+        if (distance(smooth.pixel(x, y), blocky.pixel(x, y)) < 24) continue;
+        ++telling;
+        const QRgb at = shown.pixel(x, y);
+        if (distance(at, smooth.pixel(x, y)) < distance(at, blocky.pixel(x, y))) ++smoothLike;
+      }
+    }
+    ASSERT_GT(telling, 200);
+    EXPECT_GT(smoothLike, telling * 9 / 10) << smoothLike << " of " << telling;
   }
 }
 

@@ -12,9 +12,9 @@ namespace shell {
 
 namespace {
 
-// A whole scaled copy bigger than this is not kept: drawing the damaged part from the picture
-// costs a little more per repaint, and keeping 32 MB per 4K sky costs far more. A 1024 x 1024
-// copy covers the window at its own size at display scales up to 2.
+// A whole scaled copy bigger than this is not made: drawing the damaged part from the picture
+// costs a little more per repaint, and keeping 32 MB per 4K sky costs far more. 1024 x 1024
+// covers the window at its own size at display scales up to 2.
 constexpr qsizetype kMaxCopyBytes = qsizetype{4} << 20;
 
 // The ratio of the pixels actually painted on: the window's backing store, or an image handed
@@ -24,7 +24,14 @@ qreal paintedPixelRatio(const QPainter& painter, const QWidget& widget) {
   return target != nullptr ? target->devicePixelRatio() : widget.devicePixelRatioF();
 }
 
-QImage enlarged(const QImage& source, QSize size) {
+// Shrinking needs QImage's smooth scaling, which averages every source pixel a target pixel
+// covers; enlarging only interpolates, which QPainter's bilinear filter does in half the time.
+// (A picture shrunk along one axis and enlarged along the other goes the smooth way.)
+QImage scaledTo(const QImage& source, QSize size) {
+  if (size == source.size()) return source;
+  if (size.width() <= source.width() || size.height() <= source.height()) {
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   QImage image(size, source.format());
   QPainter painter(&image);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -53,7 +60,6 @@ void PictureView::show(const std::string& bitmap, TImageWrapMode mode) {
   wrapMode_ = mode;
   shrunk_ = {};
   copy_ = {};
-  paintedSize_ = {};
   // A stretched opaque picture covers the widget entirely: nothing beneath needs painting.
   setAttribute(Qt::WA_OpaquePaintEvent, picture_->opaque && wrapMode_ == TImageWrapMode::Stretch);
   update();
@@ -90,18 +96,13 @@ void PictureView::paintEvent(QPaintEvent* event) {
   const QPoint origin((width() - shown.toSize().width()) / 2,
                       (height() - shown.toSize().height()) / 2);
 
-  const bool whole = event->region() == QRegion(rect());
-  const bool stays = !whole || paintedSize_ == device;
-  if (whole) paintedSize_ = device;
-
-  const QImage* drawing = &shrunkFor(source, device, ratio);
-  if (drawing->size() != device) {
-    if (copy_.size == device && !copy_.image.isNull()) {
-      drawing = &copy_.image;
-    } else if (stays && qsizetype{device.width()} * device.height() * 4 <= kMaxCopyBytes) {
-      copy_ = {enlarged(*drawing, device), device};
+  const QImage* drawing = &copy_.image;
+  if (copy_.size != device || copy_.image.isNull()) {
+    if (qsizetype{device.width()} * device.height() * 4 <= kMaxCopyBytes) {
+      copy_ = {scaledTo(source, device), device};
       copy_.image.setDevicePixelRatio(ratio);
-      drawing = &copy_.image;
+    } else {
+      drawing = &shrunkFor(source, device, ratio);
     }
   }
 

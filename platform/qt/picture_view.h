@@ -13,13 +13,12 @@ class EmbeddedPicture;
 // Shows a TImage: its picture, stretched over the widget or fitted into it, smoothly scaled at
 // every size and display scale.
 //
-// What it keeps is bounded. Along an axis where the picture is shown smaller than it is drawn,
-// it is shrunk once with QImage's smooth scaling (which averages) and kept, never larger than the
-// picture itself; along an axis where it is shown larger, it is enlarged with QPainter's bilinear
-// filter while painting, for the damaged part only. A whole scaled copy, which repaints copy from
-// fastest, is made only when the widget stays at a size (a second repaint there) and the copy is
-// small (kMaxCopyBytes); it goes when the size goes. So a resize drag makes no copies, and a huge
-// window holds no more than the picture.
+// What it keeps is bounded. Up to kMaxCopyBytes (a window of its own size at scale 2), it scales
+// the picture once per size into a copy that repaints copy from; the copy goes when the size
+// goes. Larger, it makes no copy: a repaint draws its damaged part straight from the picture,
+// enlarged with QPainter's bilinear filter, after shrinking it, along any axis where it is shown
+// smaller, with QImage's smooth scaling (kept; never larger than the picture itself). So a huge
+// window holds no more than the picture, and a resize drag over large sizes makes no copies.
 class PictureView : public QWidget {
  public:
   PictureView(const TImage& image, QWidget* parent);
@@ -44,9 +43,8 @@ class PictureView : public QWidget {
   std::string bitmap_;
   TImageWrapMode wrapMode_ = TImageWrapMode::Fit;
   const EmbeddedPicture* picture_ = nullptr;
-  Scaled shrunk_;      // the picture shrunk along the axes it is shown smaller on; null if none
-  Scaled copy_;        // the whole picture at the shown size; null unless kept
-  QSize paintedSize_;  // device pixels of the last whole repaint
+  Scaled shrunk_;  // the picture shrunk along the axes it is shown smaller on; null if none
+  Scaled copy_;    // the whole picture at the shown size; null unless small enough
 };
 
 }  // namespace shell

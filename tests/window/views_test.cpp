@@ -120,44 +120,44 @@ TEST(ViewKinds, AnUnknownKindOfControlIsAnErrorNamingIt) {
   }
 }
 
-// An enlarged picture is filtered, not blown up into blocks: both when a first whole repaint
-// draws it straight from the picture and when a later one copies from a scaled copy made once.
-TEST(PictureViews, EnlargedPicturesAreSmoothOnEveryRepaint) {
-  TForm form(nullptr);
-  form.ClientWidth = 190;
-  form.ClientHeight = 130;
-  auto* image = form.CreateComponent<TImage>("Image");
-  image->SetParent(form);
-  image->Bitmap = "bird";  // 38 x 26, shown five times as large
-  image->WrapMode = TImageWrapMode::Stretch;
-  image->Width = 190;
-  image->Height = 130;
-  shell::FormWindow window(form);
+// An enlarged picture is filtered, not blown up into blocks: both at a size where the view
+// scales it once into a copy, and at one too large for a copy, where it draws from the picture.
+TEST(PictureViews, EnlargedPicturesAreSmoothAtEverySize) {
+  for (const QSize size : {QSize(190, 130), QSize(1140, 1040)}) {
+    SCOPED_TRACE(size.width());
+    TForm form(nullptr);
+    form.ClientWidth = size.width();
+    form.ClientHeight = size.height();
+    auto* image = form.CreateComponent<TImage>("Image");
+    image->SetParent(form);
+    image->Bitmap = "bird";  // 38 x 26: five and thirty times as large; at 1140 x 1040 a copy would take more than 4 MiB
+    image->WrapMode = TImageWrapMode::Stretch;
+    image->Width = static_cast<float>(size.width());
+    image->Height = static_cast<float>(size.height());
+    shell::FormWindow window(form);
 
-  const QImage source = QImage(QStringLiteral(":/pictures/bird.png"))
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const QImage smooth = source.scaled(190, 130, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage blocky = source.scaled(190, 130, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  const auto distance = [](QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-  };
-  for (const char* repaint : {"first", "second"}) {
-    SCOPED_TRACE(repaint);
-    QImage shown(190, 130, QImage::Format_ARGB32_Premultiplied);
+    const QImage source = QImage(QStringLiteral(":/pictures/bird.png"))
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage smooth = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage blocky = source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const auto distance = [](QRgb a, QRgb b) {
+      return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                       std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+    };
+    QImage shown(size, QImage::Format_ARGB32_Premultiplied);
     shown.fill(Qt::transparent);
     window.viewOf(*image)->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
     int telling = 0;
     int smoothLike = 0;
-    for (int y = 0; y < 130; ++y) {
-      for (int x = 0; x < 190; ++x) {
+    for (int y = 0; y < size.height(); y += 2) {
+      for (int x = 0; x < size.width(); x += 2) {
         if (distance(smooth.pixel(x, y), blocky.pixel(x, y)) < 24) continue;
         ++telling;
         const QRgb at = shown.pixel(x, y);
         if (distance(at, smooth.pixel(x, y)) < distance(at, blocky.pixel(x, y))) ++smoothLike;
       }
     }
-    ASSERT_GT(telling, 200);
+    ASSERT_GT(telling, 100);
     EXPECT_GT(smoothLike, telling * 9 / 10) << smoothLike << " of " << telling;
   }
 }

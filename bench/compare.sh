@@ -6,6 +6,7 @@
 #
 #   bash bench/compare.sh [floor|naive]              # timed, 5 pairs, about four minutes
 #   bash bench/compare.sh --callgrind [floor|naive]  # instruction counts, 3 pairs, about 10 min
+#   bash bench/compare.sh --huge [floor|naive]       # one resize to 16000 x 16000, 3 pairs
 #   PAIRS=7 bash bench/compare.sh naive              # more pairs, steadier medians
 #
 # The peers: floor (bench/floor: a plain Qt program of the game's shape with none of its rules)
@@ -32,6 +33,9 @@
 #   idle_mir       10 s without input
 #   flap_mir       200 Up key presses, until the program has handled them
 #   resize_mir     6 resizes between 1920x1080 and 3840x2160, each waited for as above
+# Huge figures (a 16384 x 16384 screen; about 3 GB of memory for the server and the program):
+#   huge_cpu_s     utime+stime of one resize from 378x480 to 16000x16000, waited for as above
+#   huge_hwm_mib   VmHWM after it
 # CALLGRIND_KEEP=DIR keeps the four profiles of each program's last run in DIR/PROGRAM/ (open them
 # with callgrind_annotate --inclusive=yes).
 set -euo pipefail
@@ -161,6 +165,22 @@ measure_callgrind() {
   echo "$startup $idle $flap $resize"
 }
 
+# One run with a single resize to 16000 x 16000.
+measure_huge() {
+  launch "$1"
+  sleep 3
+  local c0
+  c0=$(cpu_seconds "$pid")
+  "$probe" resize "$window" 1 16000x16000 16000x16000 >/dev/null
+  sleep 1
+  local cpu
+  cpu=$(diff_of "$c0" "$(cpu_seconds "$pid")")
+  local hwm
+  hwm=$(hwm_mib "$pid")
+  stop_program "$pid"
+  echo "$cpu $hwm"
+}
+
 # Inside with_x.sh: one run of one program, its figures on standard output.
 if [ "${1:-}" = --one ]; then
   work=$(mktemp -d)
@@ -171,15 +191,15 @@ if [ "${1:-}" = --one ]; then
 fi
 
 mode=timed
-if [ "${1:-}" = --callgrind ]; then
-  mode=callgrind
-  shift
-fi
+case ${1:-} in
+  --callgrind) mode=callgrind; shift ;;
+  --huge) mode=huge; shift ;;
+esac
 peer_name=${1:-floor}
 case $peer_name in
   floor) peer=$build/bench/skyhop_floor ;;
   naive) peer=$build/bench/skyhop_naive ;;
-  *) echo "usage: bash bench/compare.sh [--callgrind] [floor|naive]" >&2; exit 2 ;;
+  *) echo "usage: bash bench/compare.sh [--callgrind|--huge] [floor|naive]" >&2; exit 2 ;;
 esac
 game=$build/app/skyhop
 for program in "$game" "$peer" "$probe"; do
@@ -194,9 +214,14 @@ for tool in $tools; do
   command -v "$tool" >/dev/null || { echo "compare: $tool is missing: run bash scripts/setup.sh" >&2; exit 1; }
 done
 
+screen=4096x2304
 if [ $mode = callgrind ]; then
   pairs=${PAIRS:-3}
   columns="startup_mir idle_mir flap_mir resize_mir"
+elif [ $mode = huge ]; then
+  pairs=${PAIRS:-3}
+  columns="huge_cpu_s huge_hwm_mib"
+  screen=16384x16384
 else
   pairs=${PAIRS:-5}
   columns="startup_ms hwm_mib idle_cpu_s idle_run_ms idle_wakes resize_cpu_s resize_run_ms storm_hwm_mib flap_cpu_s flap_run_ms"
@@ -208,7 +233,7 @@ printf '%-6s %-4s %s\n' run pair "$columns"
 for pair in $(seq "$pairs"); do
   for side in game "$peer_name"; do
     if [ "$side" = game ]; then program=$game; else program=$peer; fi
-    figures=$(tests/support/with_x.sh --wm --size 4096x2304 -- bash bench/compare.sh --one "$mode" "$program")
+    figures=$(tests/support/with_x.sh --wm --size "$screen" -- bash bench/compare.sh --one "$mode" "$program")
     echo "$side $pair $figures" >>"$runs"
     printf '%-6s %-4s %s\n' "$side" "$pair" "$figures"
   done

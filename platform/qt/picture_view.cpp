@@ -24,14 +24,10 @@ qreal paintedPixelRatio(const QPainter& painter, const QWidget& widget) {
   return target != nullptr ? target->devicePixelRatio() : widget.devicePixelRatioF();
 }
 
-// Shrinking needs QImage's smooth scaling, which averages every source pixel a target pixel
-// covers; enlarging only interpolates, which QPainter's bilinear filter does in half the time.
-// (A picture shrunk along one axis and enlarged along the other goes the smooth way.)
-QImage scaledTo(const QImage& source, QSize size) {
+// Enlarging only interpolates, which QPainter's bilinear filter does in half the time of
+// QImage's smooth scaling.
+QImage enlarged(const QImage& source, QSize size) {
   if (size == source.size()) return source;
-  if (size.width() <= source.width() || size.height() <= source.height()) {
-    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
   QImage image(size, source.format());
   QPainter painter(&image);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -99,8 +95,9 @@ void PictureView::paintEvent(QPaintEvent* event) {
   const QImage* drawing = &copy_.image;
   if (copy_.size != device || copy_.image.isNull()) {
     if (qsizetype{device.width()} * device.height() * 4 <= kMaxCopyBytes) {
-      copy_ = {scaledTo(source, device), device};
+      copy_ = {enlarged(shrunkFor(source, device, ratio), device), device};
       copy_.image.setDevicePixelRatio(ratio);
+      shrunk_ = {};  // the copy stands in for it until the size changes
     } else {
       drawing = &shrunkFor(source, device, ratio);
     }

@@ -13,12 +13,13 @@ class EmbeddedPicture;
 // Shows a TImage: its picture, stretched over the widget or fitted into it, smoothly scaled at
 // every size and display scale.
 //
-// What it keeps is bounded. Up to kMaxCopyBytes (a window of its own size at scale 2), it scales
-// the picture once per size into a copy that repaints copy from; the copy goes when the size
-// goes. Larger, it makes no copy: a repaint draws its damaged part straight from the picture,
-// enlarged with QPainter's bilinear filter, after shrinking it, along any axis where it is shown
-// smaller, with QImage's smooth scaling (kept; never larger than the picture itself). So a huge
-// window holds no more than the picture, and a resize drag over large sizes makes no copies.
+// What it keeps is bounded. Along an axis where the picture is shown smaller than it is drawn,
+// it is shrunk with QImage's smooth scaling (which averages); along one where it is shown larger,
+// it is enlarged with QPainter's bilinear filter. Up to kMaxCopyBytes (a window of its own size at
+// scale 2) the result is one copy per size that repaints copy from; it goes when the size goes.
+// Larger, there is no copy: a repaint draws its damaged part from the shrunk picture (never
+// larger than the picture itself), enlarging as it goes. So a huge window holds no more than the
+// picture, and a resize drag over large sizes makes no copies.
 class PictureView : public QWidget {
  public:
   PictureView(const TImage& image, QWidget* parent);

@@ -53,6 +53,7 @@ class UpArrowIconEngine : public QIconEngine {
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
+    if (!painter.isActive()) return pixmap;  // an empty size: nothing to draw on
     paint(&painter, QRect(QPoint(0, 0), size), mode, state);
     painter.end();
     if (drawn_.size() >= kMaxDrawn) drawn_.erase(drawn_.begin());

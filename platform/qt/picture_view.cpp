@@ -30,6 +30,7 @@ QImage enlarged(const QImage& source, QSize size) {
   if (size == source.size()) return source;
   QImage image(size, source.format());
   QPainter painter(&image);
+  if (!painter.isActive()) return image;  // no memory for it: a null image, drawn as nothing
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRect(QPoint(), size), source);
@@ -48,6 +49,7 @@ void PictureView::sync(const TImage& image) {
   if (picture_ == nullptr || image.Bitmap != bitmap_ || image.WrapMode != wrapMode_) {
     show(image.Bitmap, image.WrapMode);
   }
+  // (A hint, shown as tooltip and read out, would be synced here the same way.)
 }
 
 void PictureView::show(const std::string& bitmap, TImageWrapMode mode) {

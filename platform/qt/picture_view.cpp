@@ -110,8 +110,10 @@ void PictureView::paintEvent(QPaintEvent* event) {
   // general span blender and its thread pool, eight times slower.
   const bool copies = drawing->size() == device;
   if (!copies) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // A region of one rectangle is already the painter's clip.
+  const bool oneRectangle = event->region().rectCount() == 1;
   for (const QRect& rect : event->region()) {
-    painter.setClipRect(rect);
+    if (!oneRectangle) painter.setClipRect(rect);
     if (copies && drawing->devicePixelRatio() == ratio) {
       painter.drawImage(origin, *drawing);
     } else if (copies) {

@@ -66,7 +66,7 @@ QIcon applicationIcon() {
     if (pixels.isNull()) {
       icon.addFile(files.at(static_cast<qsizetype>(i)));
     } else {
-      icon.addPixmap(QPixmap::fromImage(pixels));
+      icon.addPixmap(QPixmap::fromImage(pixels, Qt::NoFormatConversion));  // shares them
     }
   }
   return icon;

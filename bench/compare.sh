@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Measures the game beside a peer on a real X server and prints, for every figure, the game's
 # median, the peer's median and the median of the pair ratios game/peer. The two run in turn,
-# game then peer, each on a fresh Xvfb (4096 x 2304, so that a 3840 x 2160 client and its frame
-# fit) with openbox as the window manager, so that slow drifts of the machine touch both alike.
+# game then peer, each on a fresh Xvfb that tests/support/with_x.sh starts on a free display
+# (4096 x 2304, so that a 3840 x 2160 client and its frame fit) with openbox as the window
+# manager, so that slow drifts of the machine touch both alike.
 #
-#   bash bench/compare.sh [floor|naive]              # timed, 5 pairs, about four minutes
-#   bash bench/compare.sh --callgrind [floor|naive]  # instruction counts, 3 pairs, about 10 min
+#   bash bench/compare.sh [floor|naive]              # timed, 5 pairs, about five minutes
+#   bash bench/compare.sh --callgrind [floor|naive]  # instruction counts, 3 pairs, about five minutes
 #   bash bench/compare.sh --huge [floor|naive]       # one resize to 16000 x 16000, 3 pairs
 #   PAIRS=7 bash bench/compare.sh naive              # more pairs, steadier medians
 #

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "asset_paths.h"
-#include "picture_pixels.h"
 #include "form_window.h"
+#include "picture_pixels.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ QIcon applicationIcon() {
   QIcon icon;
   const QStringList files = skyhop::assets::iconPaths();
   for (std::size_t i = 0; i < skyhop::assets::kIconSizes.size(); ++i) {
-    const QImage pixels =
-        skyhop::assets::readyMadePixels(skyhop::assets::iconPixelsPath(skyhop::assets::kIconSizes[i]));
+    const QImage pixels = skyhop::assets::readyMadePixels(
+        skyhop::assets::iconPixelsPath(skyhop::assets::kIconSizes[i]));
     if (pixels.isNull()) {
       icon.addFile(files.at(static_cast<qsizetype>(i)));
     } else {

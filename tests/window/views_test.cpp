@@ -94,8 +94,8 @@ TEST_F(Views, TabGoesRoundTheButtonsInTabOrderNotCreationOrder) {
   const struct {
     Qt::Key key;
     TButton* focused;
-  } steps[] = {{Qt::Key_Tab, form.First},     {Qt::Key_Tab, form.Third},
-               {Qt::Key_Tab, form.Second},    {Qt::Key_Tab, form.First},
+  } steps[] = {{Qt::Key_Tab, form.First},      {Qt::Key_Tab, form.Third},
+               {Qt::Key_Tab, form.Second},     {Qt::Key_Tab, form.First},
                {Qt::Key_Backtab, form.Second}, {Qt::Key_Backtab, form.Third}};
   int step = 0;
   for (const auto& [key, focused] : steps) {
@@ -130,7 +130,8 @@ TEST(PictureViews, EnlargedPicturesAreSmoothAtEverySize) {
     form.ClientHeight = size.height();
     auto* image = form.CreateComponent<TImage>("Image");
     image->SetParent(form);
-    image->Bitmap = "bird";  // 38 x 26: five and thirty times as large; at 1140 x 1040 a copy would take more than 4 MiB
+    // 38 x 26 shown 5 and 30 times as large; a copy at 1140 x 1040 would take more than 4 MiB.
+    image->Bitmap = "bird";
     image->WrapMode = TImageWrapMode::Stretch;
     image->Width = static_cast<float>(size.width());
     image->Height = static_cast<float>(size.height());

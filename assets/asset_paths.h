@@ -30,7 +30,14 @@ inline constexpr const char* kIcoFileName = "skyhop.ico";
 // Resource path of a picture, e.g. ":/pictures/bird@2x.png".
 QString picturePath(QStringView name, int scale);
 
+// Resource path of a picture's pixels at scale 1, made from its PNG at build time and ready to
+// draw (picture_pixels.h), e.g. ":/pixels/bird.pixels".
+QString picturePixelsPath(QStringView name);
+
 // Resource paths of the icon PNGs, in the order of kIconSizes.
 QStringList iconPaths();
+
+// Resource path of an icon's pixels, made from its PNG at build time like a picture's.
+QString iconPixelsPath(int size);
 
 }  // namespace skyhop::assets

@@ -181,7 +181,7 @@ int launch(char** command) {
 
   // Window -> whether it is the program's; known once something was drawn on it.
   std::map<xcb_window_t, std::optional<bool>> watched;
-  const double deadline = started + 30;
+  const double deadline = started + 120;  // a program under valgrind starts slowly
   while (now() < deadline) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) fail("the program ended before showing a window");
@@ -211,7 +211,7 @@ int launch(char** command) {
     }
   }
   kill(pid, SIGKILL);
-  fail("no complete frame within 30 s");
+  fail("no complete frame within 120 s");
 }
 
 int resize(xcb_window_t window, int count, Size first, Size second) {
@@ -231,11 +231,11 @@ int resize(xcb_window_t window, int count, Size first, Size second) {
                          extent);
     bool resized = false;
     xcb_rectangle_t drawnSince{};  // since the window took the new size
-    const double deadline = now() + 10;
+    const double deadline = now() + 60;
     while (true) {
       if (now() > deadline) {
         fail("resize " + std::to_string(i + 1) + " to " + std::to_string(size.width) + "x" +
-             std::to_string(size.height) + ": no complete frame within 10 s");
+             std::to_string(size.height) + ": no complete frame within 60 s");
       }
       auto event = x.nextEvent(50);
       if (!event) continue;

@@ -7,9 +7,9 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDir>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QPixmap>
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "asset_paths.h"
 #include "form_window.h"
+#include "picture_pixels.h"
 #include "skyhop_identity.h"
 
 namespace {
@@ -181,11 +183,19 @@ void leaveWhenWindowSystemWentAway() {
   std::_Exit(EXIT_FAILURE);
 }
 
+// Every size, for the window manager to choose from; from the pixels made ready at build time,
+// which saves decoding five PNG files (some 10 million instructions) before the first frame.
 QIcon applicationIcon() {
   QIcon icon;
-  const QDir icons(QStringLiteral(":/icons"));
-  for (const QString& file : icons.entryList({QStringLiteral("icon-*.png")})) {
-    icon.addFile(icons.filePath(file));
+  const QStringList files = skyhop::assets::iconPaths();
+  for (std::size_t i = 0; i < skyhop::assets::kIconSizes.size(); ++i) {
+    const QImage pixels = skyhop::assets::readyMadePixels(
+        skyhop::assets::iconPixelsPath(skyhop::assets::kIconSizes[i]));
+    if (pixels.isNull()) {
+      icon.addFile(files.at(static_cast<qsizetype>(i)));
+    } else {
+      icon.addPixmap(QPixmap::fromImage(pixels, Qt::NoFormatConversion));  // shares them
+    }
   }
   return icon;
 }

@@ -3,48 +3,40 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
 
+#include "button_view.h"
 #include "fractional_scale.h"
 #include "keymap.h"
+#include "label_view.h"
 #include "picture_view.h"
-#include "push_tool_button.h"
 
 namespace shell {
 
 namespace {
 
-// Positions can run far outside the window (a bird sinking for hours); widgets only take ints,
-// and anything beyond this is out of sight on any screen anyway.
-constexpr float kFarAway = 1.0e6f;
-
-int toPosition(float value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int>(std::lround(std::clamp(value, -kFarAway, kFarAway)));
-}
-
-int toExtent(float value) {
-  // A negative extent (a pipe squeezed by a tiny playfield) is simply drawn as nothing.
-  if (!(value > 0)) return 0;
-  return static_cast<int>(std::lround(std::min(value, kFarAway)));
-}
-
-QRect geometryOf(const TControl& control) {
-  return {toPosition(control.Position.X), toPosition(control.Position.Y), toExtent(control.Width),
-          toExtent(control.Height)};
-}
-
-// Read once, when the widget is made. A label's accessible name is its hint, so its number goes
-// into its description, where a screen reader reads it along (see syncFromModel).
-void showHint(const TControl& control, QWidget& widget) {
-  if (control.Hint.empty()) return;
-  const QString hint = QString::fromStdString(control.Hint);
-  widget.setToolTip(hint);
-  widget.setAccessibleName(hint);
+// Runs a handler; returns whether it completed. See FormWindow::dispatch.
+bool callHandler(std::string_view what, const std::function<void()>& handler) noexcept {
+  const auto report = [what](const char* message) {
+    std::fprintf(stderr, "skyhop: %.*s failed: %s\n", static_cast<int>(what.size()), what.data(),
+                 message);
+    std::fflush(stderr);
+  };
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    report(error.what());
+  } catch (...) {
+    report("unknown exception");
+  }
+  return false;
 }
 
 // Qt presents a plain top-level widget to screen readers as a "filler"; the form is the program's
@@ -70,12 +62,13 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   setBaseSize(form_.ClientWidth, form_.ClientHeight);
   setMinimumSize(1, 1);
   createViews(form_, this);
+  orderFocusByTabOrder();
   new FractionalScale(this);
   syncFromModel();
   // The window itself takes the keyboard at first: Qt would otherwise hand the focus to the
   // button on activation, and Space would flap before the player ever chose the button. It
   // takes it by no click and no Tab, though: a click on a picture or a label leaves the keyboard
-  // where it is, and Tab and Shift+Tab find the button as the only control to go to.
+  // where it is, and Tab and Shift+Tab go round the controls that take the focus only.
   setFocusPolicy(Qt::NoFocus);
   setFocus();
 }
@@ -84,36 +77,60 @@ FormWindow::~FormWindow() = default;
 
 void FormWindow::createViews(const TContainer& container, QWidget* parentWidget) {
   for (TControl* control : container.Children()) {
-    QWidget* widget = createView(*control, parentWidget);
-    createViews(*control, widget);
+    View view = createView(*control, parentWidget);
+    view.widget->setObjectName(QString::fromStdString(control->Name));
+    views_.push_back(view);
+    createViews(*control, view.widget);
   }
 }
 
-QWidget* FormWindow::createView(TControl& control, QWidget* parentWidget) {
-  QWidget* widget = nullptr;
-  QLabel* label = nullptr;
+FormWindow::View FormWindow::createView(TControl& control, QWidget* parentWidget) {
+  const auto made = [&control](auto* view, const auto& shown) {
+    return View{&control, view, [view, &shown] { view->sync(shown); }};
+  };
   if (auto* image = dynamic_cast<TImage*>(&control)) {
-    widget = new PictureView(*image, parentWidget);
-  } else if (dynamic_cast<TLabel*>(&control) != nullptr) {
-    widget = label = new QLabel(parentWidget);
-  } else if (auto* button = dynamic_cast<TButton*>(&control)) {
-    auto* toolButton = new PushToolButton(
-        [this, button] {
-          if (button->OnClick)
-            dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
-        },
-        parentWidget);
-    toolButton->setAccessibleName(QString::fromStdString(button->Name));
-    widget = toolButton;
-  } else {
-    widget = new QWidget(parentWidget);
+    return made(new PictureView(*image, parentWidget), *image);
   }
-  // Only the button takes the keyboard; pictures and labels never do.
-  if (dynamic_cast<TButton*>(&control) == nullptr) widget->setFocusPolicy(Qt::NoFocus);
-  widget->setObjectName(QString::fromStdString(control.Name));
-  showHint(control, *widget);
-  views_.push_back({&control, widget, label});
-  return widget;
+  if (auto* label = dynamic_cast<TLabel*>(&control)) {
+    return made(new LabelView(parentWidget), *label);
+  }
+  if (auto* button = dynamic_cast<TButton*>(&control)) {
+    const auto click = [this, button] {
+      if (button->OnClick) {
+        dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
+      }
+    };
+    return made(new ButtonView(click, parentWidget), *button);
+  }
+  throw std::logic_error("the window cannot show " + control.Name +
+                         ": no view for its kind of control");
+}
+
+void FormWindow::orderFocusByTabOrder() {
+  std::vector<const View*> focusable;
+  for (const View& view : views_) {
+    if ((view.widget->focusPolicy() & Qt::TabFocus) != 0) focusable.push_back(&view);
+  }
+  std::stable_sort(focusable.begin(), focusable.end(), [](const View* a, const View* b) {
+    return a->control->TabOrder < b->control->TabOrder;
+  });
+  for (const View* view : focusable) tabOrder_.push_back(view->widget);
+}
+
+bool FormWindow::focusNextPrevChild(bool next) {
+  std::vector<QWidget*> ready;
+  for (QWidget* widget : tabOrder_) {
+    if (widget->isVisible() && widget->isEnabled()) ready.push_back(widget);
+  }
+  if (ready.empty()) return false;
+  const auto at = std::find(ready.begin(), ready.end(), focusWidget());
+  const std::size_t count = ready.size();
+  std::size_t to = next ? 0 : count - 1;
+  if (at != ready.end()) {
+    to = (static_cast<std::size_t>(at - ready.begin()) + (next ? 1 : count - 1)) % count;
+  }
+  ready[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void FormWindow::startTimers() {
@@ -133,18 +150,14 @@ void FormWindow::startTimers() {
   }
 }
 
+void FormWindow::dispatch(std::string_view what, const std::function<void()>& handler) {
+  form_.Width = frameGeometry().width();
+  callHandler(what, handler);
+  syncFromModel();
+}
+
 void FormWindow::syncFromModel() {
-  for (const View& view : views_) {
-    const QRect geometry = geometryOf(*view.control);
-    if (view.widget->geometry() != geometry) view.widget->setGeometry(geometry);
-    if (view.label != nullptr) {
-      const QString text = QString::fromStdString(static_cast<const TLabel*>(view.control)->Text);
-      if (view.label->text() != text) {
-        view.label->setText(text);
-        if (!view.control->Hint.empty()) view.label->setAccessibleDescription(text);
-      }
-    }
-  }
+  for (const View& view : views_) view.sync();
 }
 
 QWidget* FormWindow::viewOf(const TControl& control) const {

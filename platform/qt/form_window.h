@@ -1,20 +1,32 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "../controls.h"
-#include "dispatch.h"
 
-class QLabel;
 class QTimer;
 
 namespace shell {
 
 // The window that shows a form. Every event that reaches the form's handlers goes the same way:
 // the window system's facts (client size, outer width) go into the model, the one handler runs,
-// and the widgets are brought up to date from the model. The model is the only game state.
+// and every view is brought up to date from the model. The model is the only game state.
+//
+// Each kind of control has one view class (PictureView, LabelView, ButtonView) with a
+// sync(const TX&) that shows the control as it is now; they are all made in createView() and all
+// synced the same way after every event. A control of any other kind is an error when the window
+// is made.
+//
+// Followed live, after every event: each control's Position, Width, Height and Hint; a
+// TImage's Bitmap and WrapMode; a TLabel's Text; a TButton's Text and StyleLookup; the handlers
+// (OnClick, OnTimer, OnKeyDown), looked up when their event comes. Read once, when the window is
+// made: the form's Caption and its starting ClientWidth and ClientHeight (afterwards the window
+// system sets them, and the outer Width), which controls there are, their kinds, parents and
+// creation order (the drawing order), and TabOrder. Read once by startTimers(): each TTimer's
+// Enabled and Interval.
 class FormWindow : public QWidget {
  public:
   explicit FormWindow(TForm& form);
@@ -23,21 +35,21 @@ class FormWindow : public QWidget {
   // One precise timer per enabled TTimer of the form that has an interval and a handler.
   void startTimers();
 
-  // Runs a handler of the form's as one event: see the class comment.
-  template <class Handler>
-  void dispatch(std::string_view what, Handler&& handler) {
-    form_.Width = frameGeometry().width();
-    callHandler(what, std::forward<Handler>(handler));
-    syncFromModel();
-  }
+  // Runs a handler of the form's as one event: see the class comment. An exception it lets out
+  // is reported on standard error and swallowed, so that it never unwinds through Qt and play
+  // goes on; the views still show what the handler changed before it failed.
+  void dispatch(std::string_view what, const std::function<void()>& handler);
 
-  // Brings every widget's geometry and text up to date with its control.
+  // Brings every view up to date with its control.
   void syncFromModel();
 
   QWidget* viewOf(const TControl& control) const;
   const std::vector<QTimer*>& timers() const { return timers_; }
 
  protected:
+  // Tab and Shift+Tab go round the controls that take the focus, in their TabOrder (creation
+  // order among equals), and never to the window itself.
+  bool focusNextPrevChild(bool next) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -45,14 +57,16 @@ class FormWindow : public QWidget {
   struct View {
     const TControl* control;
     QWidget* widget;
-    QLabel* label;  // the same widget when it shows a TLabel, else null
+    std::function<void()> sync;
   };
 
   void createViews(const TContainer& container, QWidget* parentWidget);
-  QWidget* createView(TControl& control, QWidget* parentWidget);
+  View createView(TControl& control, QWidget* parentWidget);
+  void orderFocusByTabOrder();
 
   TForm& form_;
   std::vector<View> views_;
+  std::vector<QWidget*> tabOrder_;
   std::vector<QTimer*> timers_;
 };
 

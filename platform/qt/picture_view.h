@@ -1,37 +1,51 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
+#include <string>
 
 #include "../controls.h"
 
 namespace shell {
 
-class Picture;
+class EmbeddedPicture;
 
-// Shows a TImage's picture scaled to the widget. A repaint of part of it (a tick moving things
-// across it) copies from a drawing scaled once per size and device pixel ratio. A repaint of all
-// of it at a size it has not been drawn at yet (a resize) draws an enlarged picture straight onto
-// the window instead: that costs about what the copy alone would, so the scaled drawing is made
-// only once a second repaint at that size needs it, and a resize drag makes none.
+// Shows a TImage: its picture, stretched over the widget or fitted into it, smoothly scaled at
+// every size and display scale.
+//
+// What it keeps is bounded. Along an axis where the picture is shown smaller than it is drawn,
+// it is shrunk with QImage's smooth scaling (which averages); along one where it is shown larger,
+// it is enlarged with QPainter's bilinear filter. Up to kMaxCopyBytes (a window of its own size at
+// scale 2) the result is one copy per size that repaints copy from; it goes when the size goes.
+// Larger, there is no copy: a repaint draws its damaged part from the shrunk picture (never
+// larger than the picture itself), enlarging as it goes. So a huge window holds no more than the
+// picture, and a resize drag over large sizes makes no copies.
 class PictureView : public QWidget {
  public:
   PictureView(const TImage& image, QWidget* parent);
 
+  // Brings the view up to date with its image: geometry, picture and wrap mode.
+  void sync(const TImage& image);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  bool hasScaledFor(qreal ratio) const;
-  const QPixmap& scaledFor(qreal ratio);
+  struct Scaled {
+    QImage image;
+    QSize size;  // in device pixels
+  };
 
-  const Picture& picture_;
-  TImageWrapMode wrapMode_;
-  QPixmap scaled_;
-  QSize scaledFor_;
-  qreal scaledAtRatio_ = 0;
-  QSize drawnDirectlyAt_;
-  qreal drawnDirectlyAtRatio_ = 0;
+  void show(const std::string& bitmap, TImageWrapMode mode);
+  QSize deviceSizeFor(const QImage& source, qreal ratio) const;
+  const QImage& shrunkFor(const QImage& source, QSize device, qreal ratio);
+
+  std::string bitmap_;
+  TImageWrapMode wrapMode_ = TImageWrapMode::Fit;
+  const EmbeddedPicture* picture_ = nullptr;
+  Scaled shrunk_;  // the picture shrunk along the axes it is shown smaller on; null if none
+  Scaled copy_;    // the whole picture at the shown size; null unless small enough
 };
 
 }  // namespace shell

@@ -4,6 +4,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "asset_paths.h"
+#include "picture_pixels.h"
+
 namespace shell {
 
 namespace {
@@ -39,22 +42,27 @@ QImage prepared(const QImage& image, bool opaque) {
 
 }  // namespace
 
-const QImage& Picture::forPixelRatio(qreal ratio) const {
+const QImage& EmbeddedPicture::forPixelRatio(qreal ratio) const {
   if (ratio <= 1.0) return normal;
   if (!doubled_) doubled_ = prepared(decode(doubledPath_, false), opaque);
   return doubled_->isNull() ? normal : *doubled_;
 }
 
-const Picture& pictureNamed(const std::string& name) {
-  static std::map<std::string, Picture, std::less<>> decoded;
-  if (const auto found = decoded.find(name); found != decoded.end()) return found->second;
+const EmbeddedPicture& pictureNamed(const std::string& name) {
+  static std::map<std::string, EmbeddedPicture, std::less<>> loaded;
+  if (const auto found = loaded.find(name); found != loaded.end()) return found->second;
 
-  const QString base = QStringLiteral(":/pictures/") + QString::fromStdString(name);
-  const QImage normal = decode(base + QStringLiteral(".png"), true);
-  const bool opaque = allPixelsOpaque(normal);
-  return decoded
-      .try_emplace(name, prepared(normal, opaque), opaque, base + QStringLiteral("@2x.png"))
-      .first->second;
+  const QString qName = QString::fromStdString(name);
+  const QString doubledPath = skyhop::assets::picturePath(qName, 2);
+  QImage normal = skyhop::assets::readyMadePixels(skyhop::assets::picturePixelsPath(qName));
+  bool opaque = normal.format() == QImage::Format_RGB32;
+  if (normal.format() != QImage::Format_RGB32 &&
+      normal.format() != QImage::Format_ARGB32_Premultiplied) {
+    normal = decode(skyhop::assets::picturePath(qName, 1), true);
+    opaque = allPixelsOpaque(normal);
+    normal = prepared(normal, opaque);
+  }
+  return loaded.try_emplace(name, std::move(normal), opaque, doubledPath).first->second;
 }
 
 }  // namespace shell

@@ -7,12 +7,13 @@
 
 namespace shell {
 
-// A picture embedded in the program, decoded once: at its own size when first named, and at
-// twice that size only when a finer screen first asks for it (most screens never do, and that
-// drawing has four times the pixels to decode and keep).
-class Picture {
+// A picture embedded in the program. At its own size it is drawn straight from the pixels the
+// build made ready (nothing to decode); at twice that size it is decoded from its PNG only when a
+// finer screen first asks for it (most screens never do, and that drawing has four times the
+// pixels to decode and keep).
+class EmbeddedPicture {
  public:
-  Picture(QImage normal, bool opaque, QString doubledPath)
+  EmbeddedPicture(QImage normal, bool opaque, QString doubledPath)
       : normal(std::move(normal)), opaque(opaque), doubledPath_(std::move(doubledPath)) {}
 
   // The drawing best suited to a device pixel ratio.
@@ -26,8 +27,8 @@ class Picture {
   mutable std::optional<QImage> doubled_;  // null inside when the program carries none
 };
 
-// The embedded picture of that name (":/pictures/NAME.png", and NAME@2x.png beside it).
-// Throws std::runtime_error naming it when it is missing or cannot be decoded.
-const Picture& pictureNamed(const std::string& name);
+// The embedded picture of that name (see skyhop::assets::picturePath). Throws
+// std::runtime_error naming it when it is missing or cannot be decoded.
+const EmbeddedPicture& pictureNamed(const std::string& name);
 
 }  // namespace shell

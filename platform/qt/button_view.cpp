@@ -1,10 +1,13 @@
-#include "push_tool_button.h"
+#include "button_view.h"
 
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <vector>
+
+#include "control_sync.h"
 
 namespace shell {
 
@@ -39,32 +42,67 @@ class UpArrowIconEngine : public QIconEngine {
     return scaledPixmap(size, mode, state, 1.0);
   }
 
+  // Qt asks again on every repaint of the button (a pipe passing behind the ground bar): the
+  // arrow is drawn once per size, state and scale.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                        qreal scale) override {
+    for (const Drawn& drawn : drawn_) {
+      if (drawn.size == size && drawn.mode == mode && drawn.scale == scale) return drawn.pixmap;
+    }
     QPixmap pixmap(size * scale);
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
+    if (!painter.isActive()) return pixmap;  // an empty size: nothing to draw on
     paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    painter.end();
+    if (drawn_.size() >= kMaxDrawn) drawn_.erase(drawn_.begin());
+    drawn_.push_back({size, mode, scale, pixmap});
     return pixmap;
   }
 
   QIconEngine* clone() const override { return new UpArrowIconEngine; }
+
+ private:
+  struct Drawn {
+    QSize size;
+    QIcon::Mode mode;
+    qreal scale;
+    QPixmap pixmap;
+  };
+  static constexpr std::size_t kMaxDrawn = 8;  // normal, active, disabled at a scale or two
+  std::vector<Drawn> drawn_;
 };
+
+constexpr const char* kArrowUpLook = "arrowuptoolbutton";
 
 }  // namespace
 
-PushToolButton::PushToolButton(std::function<void()> onClick, QWidget* parent)
+ButtonView::ButtonView(std::function<void()> onClick, QWidget* parent)
     : QToolButton(parent), onClick_(std::move(onClick)) {
   setFocusPolicy(Qt::StrongFocus);
-  setIcon(QIcon(new UpArrowIconEngine));
   setIconSize(QSize(20, 20));
-  setToolButtonStyle(Qt::ToolButtonIconOnly);
   setAutoRaise(true);
   connect(this, &QToolButton::clicked, this, [this] { onClick_(); });
 }
 
-bool PushToolButton::isActivationKey(const QKeyEvent& event) {
+void ButtonView::sync(const TButton& button) {
+  syncControl(*this, button);
+  const bool arrow = button.StyleLookup == kArrowUpLook;
+  if (showsArrow_ != arrow) {
+    showsArrow_ = arrow;
+    setToolButtonStyle(arrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    setIcon(arrow ? QIcon(new UpArrowIconEngine) : QIcon());
+  }
+  const QString text = QString::fromStdString(button.Text);
+  if (text != this->text()) {
+    setText(text);
+    // What a screen reader says for a button without a hint, also when the look shows no caption.
+    if (button.Hint.empty()) setAccessibleName(text);
+  }
+}
+
+bool ButtonView::isActivationKey(const QKeyEvent& event) {
   const bool unmodified = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   switch (event.key()) {
     case Qt::Key_Space:
@@ -76,7 +114,7 @@ bool PushToolButton::isActivationKey(const QKeyEvent& event) {
   }
 }
 
-void PushToolButton::keyPressEvent(QKeyEvent* event) {
+void ButtonView::keyPressEvent(QKeyEvent* event) {
   if (isActivationKey(*event)) {
     event->accept();
     onClick_();
@@ -85,7 +123,7 @@ void PushToolButton::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void PushToolButton::keyReleaseEvent(QKeyEvent* event) {
+void ButtonView::keyReleaseEvent(QKeyEvent* event) {
   if (isActivationKey(*event)) {
     event->accept();
   } else {

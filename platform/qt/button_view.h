@@ -2,16 +2,23 @@
 
 #include <QToolButton>
 #include <functional>
+#include <optional>
+
+#include "../controls.h"
 
 namespace shell {
 
-// A tool button that behaves as a push button does on the desktop the game comes from: a click
+// Shows a TButton, and behaves as a push button does on the desktop the game comes from: a click
 // gives it the focus; while focused, every key-down of Space, Return or Enter without modifiers
 // is a click (auto-repeats included, nothing on release); every other key, arrows included,
 // passes on to the window.
-class PushToolButton : public QToolButton {
+class ButtonView : public QToolButton {
  public:
-  PushToolButton(std::function<void()> onClick, QWidget* parent);
+  ButtonView(std::function<void()> onClick, QWidget* parent);
+
+  // Brings the view up to date with its button: geometry, and its look. The look
+  // "arrowuptoolbutton" shows an upward arrow and no caption; any other shows the Text.
+  void sync(const TButton& button);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -20,6 +27,7 @@ class PushToolButton : public QToolButton {
  private:
   static bool isActivationKey(const QKeyEvent& event);
   std::function<void()> onClick_;
+  std::optional<bool> showsArrow_;  // unset until the first sync
 };
 
 }  // namespace shell

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+class TControl;
+
+namespace shell {
+
+// Where a control's widget stands inside its parent's widget, in logical units. Positions far
+// outside any screen are held at a distance (a bird sinking for hours); a negative extent (a
+// pipe squeezed by a tiny playfield) is drawn as nothing.
+QRect geometryOf(const TControl& control);
+
+// Moves and sizes the widget as its control says, and shows its Hint as the tooltip and, where
+// it has one, as the name a screen reader gives it; every view's sync() starts with this.
+void syncControl(QWidget& widget, const TControl& control);
+
+}  // namespace shell

@@ -14,22 +14,6 @@
 
 #include "picture_pixels.h"
 
-namespace {
-
-bool allPixelsOpaque(const QImage& image) {
-  if (!image.hasAlphaChannel()) return true;
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    for (int x = 0; x < argb.width(); ++x) {
-      if (qAlpha(line[x]) != 255) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const bool icon = argc == 4 && std::strcmp(argv[1], "--icon") == 0;
   if (argc != (icon ? 4 : 3)) {
@@ -44,9 +28,10 @@ int main(int argc, char** argv) {
                  qPrintable(reader.errorString()));
     return 1;
   }
-  const QImage::Format format = icon                       ? QImage::Format_ARGB32
-                                : allPixelsOpaque(decoded) ? QImage::Format_RGB32
-                                                           : QImage::Format_ARGB32_Premultiplied;
+  const QImage::Format format = icon ? QImage::Format_ARGB32
+                                : skyhop::assets::allPixelsOpaque(decoded)
+                                    ? QImage::Format_RGB32
+                                    : QImage::Format_ARGB32_Premultiplied;
   const QImage pixels = decoded.convertToFormat(format);
   const skyhop::assets::PixelsHeader header{
       skyhop::assets::kPixelsMagic, static_cast<quint32>(pixels.width()),

@@ -22,6 +22,19 @@ struct PixelsHeader {
 };
 static_assert(sizeof(PixelsHeader) == 16, "keeps the pixels after it 16-byte aligned");
 
+// Whether nothing shows through the picture anywhere (then it is packed, and drawn, as plain RGB).
+inline bool allPixelsOpaque(const QImage& image) {
+  if (!image.hasAlphaChannel()) return true;
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      if (qAlpha(line[x]) != 255) return false;
+    }
+  }
+  return true;
+}
+
 // The image of ready-made pixels, sharing the program's memory rather than copying it; null
 // when the program carries none at that path or they are not as written by pack_pixels.
 QImage readyMadePixels(QStringView path);

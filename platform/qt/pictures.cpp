@@ -21,18 +21,6 @@ QImage decode(const QString& path, bool required) {
   return image;
 }
 
-bool allPixelsOpaque(const QImage& image) {
-  if (!image.hasAlphaChannel()) return true;
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    for (int x = 0; x < argb.width(); ++x) {
-      if (qAlpha(line[x]) != 255) return false;
-    }
-  }
-  return true;
-}
-
 // Scaling is fastest, and drawing cheapest, from premultiplied pixels, or from plain RGB where
 // nothing shows through.
 QImage prepared(const QImage& image, bool opaque) {
@@ -59,7 +47,7 @@ const EmbeddedPicture& pictureNamed(const std::string& name) {
   if (normal.format() != QImage::Format_RGB32 &&
       normal.format() != QImage::Format_ARGB32_Premultiplied) {
     normal = decode(skyhop::assets::picturePath(qName, 1), true);
-    opaque = allPixelsOpaque(normal);
+    opaque = skyhop::assets::allPixelsOpaque(normal);
     normal = prepared(normal, opaque);
   }
   return loaded.try_emplace(name, std::move(normal), opaque, doubledPath).first->second;

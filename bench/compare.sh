@@ -139,7 +139,9 @@ callgrind_mark() {
     [ "$(ls "$work"/callgrind.out.* 2>/dev/null | wc -l)" -gt "$before" ] && break
     sleep 0.1
   done
-  count=$(ls -t "$work"/callgrind.out.* | head -1 | xargs awk '/^(summary|totals):/ { print $2; exit }')
+  local newest
+  newest=$(ls -t "$work"/callgrind.out.*)
+  count=$(awk '/^(summary|totals):/ { print $2; exit }' "${newest%%$'\n'*}")
   awk -v n="$count" 'BEGIN { printf "%.1f", n / 1e6 }'
 }
 

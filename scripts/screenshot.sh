@@ -7,6 +7,7 @@
 #   SKYHOP_SCREENSHOT_TICKS  how many one-second ticks to wait before the capture (3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/support/output.sh
 build=${1:-build/release}
 output=${2:-docs/screenshot.png}
 ticks=${SKYHOP_SCREENSHOT_TICKS:-3}
@@ -22,7 +23,7 @@ capture() {
   game_pid=$!
   trap 'kill "$game_pid" 2>/dev/null || true; wait "$game_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Form1$' 2>/dev/null | head -1) || true
+    window=$(first_line xdotool search --onlyvisible --pid "$game_pid" --name '^Form1$' 2>/dev/null) || true
     [ -n "$window" ] && break
     sleep 0.1
   done
@@ -31,7 +32,7 @@ capture() {
   sleep "$ticks.5"
   import -window "$window" "png:$png"
 }
-export -f capture
+export -f capture first_line
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,5 +1,8 @@
 # Shared by the desktop test scripts: failure counting and polling. Source it, do not run it.
 
+# shellcheck source=../support/output.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/output.sh"
+
 failures=0
 # Records a failed check and goes on, so that one run reports every failure.
 fail() {
@@ -31,7 +34,7 @@ stop_started() {
 find_form1_window() {
   local pid=$1 window=""
   for ((i = 0; i < 100; i++)); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name '^Form1$' 2>/dev/null | head -1) || true
+    window=$(first_line xdotool search --onlyvisible --pid "$pid" --name '^Form1$' 2>/dev/null) || true
     [ -n "$window" ] && break
     sleep 0.1
   done

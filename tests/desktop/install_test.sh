@@ -35,7 +35,7 @@ layout)
   [ -x bin/skyhop ] || fail "bin/skyhop is not executable"
   for size in "${sizes[@]}"; do
     icon=share/icons/hicolor/${size}x${size}/apps/$id.png
-    file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+    output_has "^PNG image data, $size x $size," file -b "$icon" ||
       fail "$icon is not a $size x $size PNG: $(file -b "$icon")"
   done
 

@@ -38,8 +38,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 depended_on=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-  grep -qxF "$library" <<<"$depended_on" || fail "Depends lacks $library"
+# The libraries the program links, the font of its counters, and Qt's Wayland platform, which a
+# Wayland desktop needs to show the game crisp.
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-dejavu-core qt6-wayland; do
+  grep -qxF "$package" <<<"$depended_on" || fail "Depends lacks $package"
 done
 
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
@@ -61,7 +63,7 @@ unpacked)
   ;;
 installed)
   [ "$(id -u)" -eq 0 ] || { echo "installing the package needs root" >&2; exit 1; }
-  if dpkg-query -W -f='${Status}' skyhop 2>/dev/null | grep -q "install ok installed"; then
+  if [ "$(dpkg-query -W -f='${Status}' skyhop 2>/dev/null)" = "install ok installed" ]; then
     echo "skyhop is installed already; this test installs and removes its own" >&2
     exit 1
   fi

@@ -34,13 +34,13 @@ pids+=($!)
 
 # The toplevel's objects, each learnt from the line that creates it:
 #   get_xdg_surface(new id xdg_surface@S, wl_surface@W) ... get_toplevel(new id xdg_toplevel@T)
-toplevel_of() { sed -n 's/.*-> xdg_toplevel@\([0-9]*\)\.set_title("Form1").*/\1/p' "$log" | head -1; }
+toplevel_of() { sed -n 's/.*-> xdg_toplevel@\([0-9]*\)\.set_title("Form1").*/\1/p;T;q' "$log"; }
 shown() {
   local t s w
   t=$(toplevel_of)
   [ -n "$t" ] || return 1
-  s=$(sed -n "s/.*-> xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$t).*/\1/p" "$log" | head -1)
-  w=$(sed -n "s/.*get_xdg_surface(new id xdg_surface@$s, wl_surface@\([0-9]*\)).*/\1/p" "$log" | head -1)
+  s=$(sed -n "s/.*-> xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$t).*/\1/p;T;q" "$log")
+  w=$(sed -n "s/.*get_xdg_surface(new id xdg_surface@$s, wl_surface@\([0-9]*\)).*/\1/p;T;q" "$log")
   [ -n "$s" ] && [ -n "$w" ] || return 1
   # A buffer created at 378 x 480 and attached to the toplevel's surface.
   local b

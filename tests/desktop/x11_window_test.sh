@@ -27,7 +27,7 @@ for scale in 1 1.5; do
     continue
   fi
   # The size to judge is the one after the manager has framed the window and applied its rules.
-  wait_for 50 sh -c "xprop -id $window _NET_FRAME_EXTENTS | grep -q '='" ||
+  wait_for 50 output_has '=' xprop -id "$window" _NET_FRAME_EXTENTS ||
     fail "the window manager did not frame the window at scale $scale"
   want_width=$(awk -v f="$scale" 'BEGIN { printf "%d", 378 * f + 0.5 }')
   want_height=$(awk -v f="$scale" 'BEGIN { printf "%d", 480 * f + 0.5 }')

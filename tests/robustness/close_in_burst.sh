@@ -4,6 +4,8 @@
 # with exit code 0 and nothing on standard error.
 # Usage: tests/support/with_x.sh --wm -- close_in_burst.sh path/to/skyhop
 set -uo pipefail
+# shellcheck source=../support/output.sh
+source "$(dirname "$0")/../support/output.sh"
 skyhop=$1
 failures=0
 log=$(mktemp -d)
@@ -14,7 +16,7 @@ round() {
   "$skyhop" >"$log/out" 2>"$log/err" </dev/null &
   local game=$!
   local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game" --name '^Form1$' | head -1)
+  window=$(first_line timeout 20 xdotool search --sync --onlyvisible --pid "$game" --name '^Form1$')
   if [ -z "$window" ]; then
     echo "FAIL $name: no window appeared"
     kill "$game" 2>/dev/null
@@ -58,7 +60,7 @@ round() {
     failures=$((failures + 1))
   elif [ "$rc" -ne 0 ] || [ -s "$log/err" ]; then
     echo "FAIL $name: exit code $rc"
-    sed 's/^/  | /' "$log/err" | head -40
+    sed -n '1,40s/^/  | /p' "$log/err"
     failures=$((failures + 1))
   else
     echo "ok   $name: closed after ${close_after} s of bursts, exit code 0"

@@ -8,6 +8,8 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/output.sh
+source "$here/../support/output.sh"
 with_x=$here/../support/with_x.sh
 
 # --- inside an X server: one case, its results left in the current directory -----------------
@@ -15,7 +17,7 @@ if [ "${1:-}" = --case ]; then
   name=$2 skyhop=$3
 
   wait_for_window() {
-    timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Form1$' 2>/dev/null | head -1
+    first_line timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Form1$' 2>/dev/null
   }
   # Waits up to $2 seconds for the game to end; records its exit code and how long it took.
   wait_for_end() {
@@ -171,8 +173,8 @@ run_case() {
     echo "ok   $name: exit code $rc$took, no core$said"
   else
     echo "FAIL $name: $(IFS=';'; echo "${problems[*]}")"
-    sed 's/^/  stderr | /' "$dir/err" 2>/dev/null | head -20
-    sed 's/^/  log    | /' "$dir/log" | head -20
+    sed -n '1,20s/^/  stderr | /p' "$dir/err" 2>/dev/null
+    sed -n '1,20s/^/  log    | /p' "$dir/log"
     failures=$((failures + 1))
   fi
 }
@@ -188,8 +190,13 @@ else
   echo "skip compositor-gone: no weston (scripts/packages/desktop.txt installs it)"
 fi
 run_case eight-bit-screen "--depth 8" 0 0 "^$"
-# The sanitizers' shadow memory does not fit in a limited address space.
-if ldd "$skyhop" | grep -q libasan; then
+# The sanitizers' shadow memory does not fit in a limited address space. The build says whether it
+# made the program with the address sanitizer; run by hand, the program's libraries tell.
+case ${SKYHOP_ADDRESS_SANITIZER:-} in
+  ON | OFF) asan=$SKYHOP_ADDRESS_SANITIZER ;;
+  *) if output_has libasan ldd "$skyhop"; then asan=ON; else asan=OFF; fi ;;
+esac
+if [ "$asan" = ON ]; then
   echo "skip no-memory-to-draw: the address sanitizer needs more address space than it leaves"
 else
   run_case no-memory-to-draw "" 0 0 "^$"

@@ -27,7 +27,7 @@ expect_failure() {
   local lines
   lines=$(wc -l <"$err")
   if [ "$rc" -eq 0 ] || [ "$rc" -ge 124 ] || [ "$lines" -lt 1 ] || [ "$lines" -gt "$most" ] ||
-      [ -s "$out" ] || ! head -1 "$err" | grep -qE "^skyhop: .*$first" ||
+      [ -s "$out" ] || ! sed -n 1p "$err" | grep -E "^skyhop: .*$first" >/dev/null ||
       ! grep -qE -- "$also" "$err" || grep -qv '^skyhop: ' "$err"; then
     echo "FAIL $what: exit code $rc, $lines line(s) on stderr:"
     sed 's/^/  | /' "$err"

@@ -10,6 +10,8 @@
 # away), SKYHOP_WM_PID when --wm was given, and a fresh XDG_RUNTIME_DIR. Exits with the
 # command's code, or 125 when the server or the window manager does not come up.
 set -euo pipefail
+# shellcheck source=output.sh
+source "$(dirname "${BASH_SOURCE[0]}")/output.sh"
 
 wm=false size=1280x1024 depth=24
 while [ $# -gt 0 ]; do
@@ -57,10 +59,10 @@ if $wm; then
   wm_pid=$!
   export SKYHOP_WM_PID=$wm_pid
   for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    output_has 'window id' xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null && break
     sleep 0.05
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
+  output_has 'window id' xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || {
     echo "with_x.sh: openbox did not start:" >&2
     cat "$runtime/openbox.log" >&2
     exit 125

@@ -56,6 +56,16 @@ TEST(Round, RefusesValuesWithoutAnInteger) {
   }
 }
 
+// 2^63 converts to no int64_t, -2^63 to its smallest; the doubles next to them inward convert.
+TEST(Round, ReachesBothEndsOf64BitsAndNoFurther) {
+  constexpr double twoTo63 = 9223372036854775808.0;
+  EXPECT_EQ(Round(-twoTo63), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(Round(std::nextafter(twoTo63, 0.0)), std::int64_t{9223372036854774784});
+  EXPECT_EQ(Round(std::nextafter(-twoTo63, 0.0)), std::int64_t{-9223372036854774784});
+  EXPECT_THROW(Round(twoTo63), EConvertError);
+  EXPECT_THROW(Round(std::nextafter(-twoTo63, -1e300)), EConvertError);
+}
+
 TEST(Random, EmptyOrNegativeRangeGivesZero) {
   for (std::int64_t range : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-100},
                              std::numeric_limits<std::int64_t>::min()}) {
@@ -87,16 +97,27 @@ TEST(Random, SameSeedSameDrawsOtherSeedOtherDraws) {
   EXPECT_NE(draws(42), draws(43));
 }
 
+// Each batch starts from the same known state, so only Randomize can tell them apart: without a
+// new seed, or with one that is always the same, the batches come out alike.
 TEST(Random, RandomizeSeedsFromTheClockSoRunsDiffer) {
-  auto drawsAfterRandomize = [] {
-    Randomize();
+  auto draws = [] {
     std::vector<std::int64_t> out;
     for (int i = 0; i < 20; ++i) out.push_back(Random(348));
     return out;
   };
+  RandSeed(1);
+  const auto unseeded = draws();
+  auto drawsAfterRandomize = [&] {
+    RandSeed(1);
+    Randomize();
+    return draws();
+  };
   const auto first = drawsAfterRandomize();
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_NE(first, drawsAfterRandomize());
+  const auto second = drawsAfterRandomize();
+  EXPECT_NE(first, unseeded);
+  EXPECT_NE(second, unseeded);
+  EXPECT_NE(first, second);
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ TEST(Scene, ClientAreaSmallerThanTheGroundBarLeavesAnEmptyPlayfield) {
   TForm1 form(nullptr);
   form.SetClientSize(0, 10);
   EXPECT_EQ(form.Image9->Position.Y, -22);
+  EXPECT_EQ(form.Image9->Width, 0);
   EXPECT_EQ(form.Image1->Width, 0);
   EXPECT_EQ(form.Image1->Height, 0);
 }

@@ -35,9 +35,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The counters need a font with the digits; no library the program links brings one for sure.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-# Qt's Wayland platform lives in a package of its own; without it the program runs through
-# XWayland on a Wayland desktop.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# Qt's Wayland platform lives in a package of its own, and Qt takes it only when it is there:
+# without it the program runs through XWayland on a Wayland desktop, blurred or at half size on a
+# scaled screen.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qt6-wayland")
 
 include(CPack)

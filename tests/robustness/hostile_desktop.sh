@@ -54,13 +54,19 @@ if [ "${1:-}" = --case ]; then
     compositor-gone)
       # The same through Qt's Wayland platform: weston, headless, killed under the game.
       unset DISPLAY
-      weston --backend=headless-backend.so --socket=skyhop-hostile --no-config --idle-time=0 \
-        --width=800 --height=600 >weston.log 2>&1 &
+      # The compositor logs the requests it gets, and its kiosk shell has no client of its own:
+      # every buffer attached is the game's. A second one is a repaint after the first tick, in
+      # the event loop.
+      WAYLAND_DEBUG=server weston --backend=headless-backend.so --shell=kiosk-shell.so \
+        --socket=skyhop-hostile --no-config --idle-time=0 --width=800 --height=600 \
+        >weston.log 2>&1 &
       compositor=$!
       for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/skyhop-hostile" ] && break; sleep 0.1; done
       WAYLAND_DISPLAY=skyhop-hostile QT_QPA_PLATFORM=wayland "$skyhop" 2>err </dev/null &
       game=$!
-      sleep 1.5  # no xdotool under Wayland: time to show the window
+      attached() { [ "$(grep -cE 'wl_surface@[0-9]+\.attach\(wl_buffer@' weston.log)" -ge 2 ]; }
+      for _ in $(seq 200); do attached && break; sleep 0.1; done
+      attached || echo "the window was not drawn twice" >>err
       kill -TERM "$compositor"
       wait_for_end "$game" 5
       wait "$compositor" 2>/dev/null

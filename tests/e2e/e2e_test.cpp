@@ -97,36 +97,49 @@ class Game : public ::testing::Test {
   }
 
   // The lift that one action gives the bird on screen, or nothing (and a failure) when it cannot
-  // be measured. The two screenshots fall between two fall ticks: the first is the one that shows
-  // a tick has just come (the bird 25 lower than a moment before), the action follows at once,
-  // and the second is taken well before the next tick is due. The action is sent once, whatever
-  // happens: a Tab or a click moves the focus, and sending it again would measure something else.
+  // be measured. A fall tick is seen first (the bird 25 lower than in the screenshot before,
+  // which was begun before that tick), the action follows at once, and screenshots go on until
+  // 750 ms after the earliest moment the tick can have come: the last one shows all that the
+  // action did, however long the game took to take it, and is finished before the next tick is
+  // due. The action is sent once, whatever happens: a Tab or a click moves the focus, and sending
+  // it again would measure something else.
   std::optional<int> liftOnScreen(const std::function<void()>& action) const {
     QElapsedTimer clock;
     clock.start();
+    qint64 previousBegun = clock.elapsed();
     std::optional<int> previous = birdTop(screenshot());
     std::optional<int> before;
+    qint64 tickNotBefore = 0;
     while (!before && clock.elapsed() < 3000) {
       QThread::msleep(15);
+      const qint64 begun = clock.elapsed();
       const auto now = birdTop(screenshot());
-      if (previous && now && *now - *previous == 25) before = now;
+      if (previous && now && *now - *previous == 25) {
+        before = now;
+        tickNotBefore = previousBegun;
+      }
       previous = now;
+      previousBegun = begun;
     }
     if (!before) {
       ADD_FAILURE() << "no fall tick of the bird seen in 3 s (bird "
                     << (previous ? "at " + std::to_string(*previous) : "not on screen") << ")";
       return std::nullopt;
     }
-    QElapsedTimer sinceTick;
-    sinceTick.start();
     action();
-    QThread::msleep(200);  // for the game to take the input and repaint
-    const auto after = birdTop(screenshot());
-    if (sinceTick.elapsed() > 800) {
-      ADD_FAILURE() << "the second screenshot came " << sinceTick.elapsed()
-                    << " ms after a tick, too close to the next one";
+    std::optional<QImage> last;
+    while (clock.elapsed() < tickNotBefore + 750) {
+      QThread::msleep(15);
+      QImage shot = screenshot();
+      if (clock.elapsed() >= tickNotBefore + 950) break;  // it may show the next tick
+      last = std::move(shot);
+    }
+    if (!last) {
+      ADD_FAILURE() << "no screenshot finished between the action and the next tick (the action "
+                    << "ended " << clock.elapsed() - tickNotBefore << " ms after the tick)";
       return std::nullopt;
     }
+    const auto after = birdTop(*last);
     if (!after) {
       ADD_FAILURE() << "the bird is not on screen after the action";
       return std::nullopt;

@@ -96,6 +96,38 @@ class Game : public ::testing::Test {
     return rows;
   }
 
+  // The left-most column from fromX on that shows a pipe in the sky part of the playfield.
+  static std::optional<int> leftmostPipeColumn(const QImage& shot, int fromX) {
+    for (int x = fromX; x < shot.width(); ++x) {
+      if (pipeRowsInColumn(shot, x) > 0) return x;
+    }
+    return std::nullopt;
+  }
+
+  // How far pair 2 stands left of a pair just come back at the right edge (X 338), as their
+  // drawings show it: pair 2 starts at X 208 and moves 10 left on every scroll tick, so on the
+  // 11th tick, when pair 1 comes back, the two stand 240 apart (give or take a pixel of a cap's
+  // smoothed corner: the pairs are stretched to other heights). Pair 2 is the left-most pipe right
+  // of the bird until it reaches it (16 ticks), the recycled pair the left-most from 280 on.
+  static std::optional<int> pair2BehindTheRecycledPair(const QImage& shot) {
+    const auto pair2 = leftmostPipeColumn(shot, 50);
+    const auto recycled = leftmostPipeColumn(shot, 280);
+    if (!pair2 || !recycled) return std::nullopt;
+    return *recycled - *pair2;
+  }
+
+  // The next screenshot that equals the one before it: between two ticks nothing moves, so it
+  // shows a finished repaint, not one caught half flushed.
+  static QImage settled(const std::function<QImage()>& grab) {
+    QImage previous = grab();
+    for (int i = 0; i < 50; ++i) {
+      QImage next = grab();
+      if (next == previous) return next;
+      previous = std::move(next);
+    }
+    return previous;
+  }
+
   // The lift that one action gives the bird on screen, or nothing (and a failure) when it cannot
   // be measured. A fall tick is seen first (the bird 25 lower than in the screenshot before,
   // which was begun before that tick), the action follows at once, and screenshots go on until
@@ -205,7 +237,8 @@ TEST_F(Game, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepIt) {
   }
 }
 
-TEST_F(Game, FirstPairReappearsAtTheRightEdgeAfter11Seconds) {
+// It comes back on the 11th scroll tick, which is how far the other pairs have come by then.
+TEST_F(Game, FirstPairReappearsAtTheRightEdgeOnThe11thScrollTick) {
   const QImage start = screenshot();
   ASSERT_EQ(pipeRowsInColumn(start, 358), 0) << "nothing stands at the right edge at start";
   const auto startTop = birdTop(start);
@@ -224,12 +257,11 @@ TEST_F(Game, FirstPairReappearsAtTheRightEdgeAfter11Seconds) {
     QThread::msleep(40);
     shot = screenshot();
   }
-  const qint64 appeared = clock.elapsed();
-  QThread::msleep(100);  // a repaint may have been caught half flushed
-  shot = screenshot();
-  // The 11th tick comes 10 to 11 seconds after the window first showed.
-  EXPECT_GE(appeared, 10000);
-  EXPECT_LE(appeared, 11500);
+  ASSERT_GT(pipeRowsInColumn(shot, 358), 0) << "no pipe came back at the right edge in 13 s";
+  shot = settled([this] { return screenshot(); });
+  const auto behind = pair2BehindTheRecycledPair(shot);
+  ASSERT_TRUE(behind.has_value()) << "pair 2 or the recycled pair is not on screen";
+  EXPECT_NEAR(*behind, 240, 2);
 
   // Recycled flush with the playfield's right edge: its middle column (358) shows pipe above
   // and below a 70-unit opening; the column two units left of its left edge (338) shows none.
@@ -251,20 +283,20 @@ TEST_F(Game, FirstPairReappearsAtTheRightEdgeAfter11Seconds) {
 TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
   struct Run {
     QString window;
-    QElapsedTimer sinceShown;
-    QImage startShot;
     std::optional<QImage> recycled;
-    qint64 appeared = 0;
+    std::optional<int> pair2Behind;
     QElapsedTimer sinceClick;
   };
-  // Where the bird's first yellow row lies below its top edge (200 at start).
-  const auto firstTop = birdTop(screenshot());
+  // Where the bird's first yellow row lies below its top edge (200 at start), and the hit counter
+  // at 0 as every run draws it.
+  const QImage first = screenshot();
+  const auto firstTop = birdTop(first);
   ASSERT_TRUE(firstTop.has_value());
+  const QImage noHits = first.copy(145, 448, 72, 32);
   const int birdOffset = *firstTop - 200;
   std::vector<std::unique_ptr<QProcess>> others;
   std::vector<Run> runs(3);
   runs[0].window = window_;
-  runs[0].sinceShown.start();
   for (std::size_t i = 1; i < runs.size(); ++i) {
     auto& process = others.emplace_back(std::make_unique<QProcess>());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -276,7 +308,6 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
     ASSERT_FALSE(found.isEmpty()) << "run " << i << " showed no window";
     runs[i].window = found.section('\n', 0, 0);
     for (std::size_t j = 0; j < i; ++j) ASSERT_NE(runs[i].window, runs[j].window);
-    runs[i].sinceShown.start();
   }
   const auto grab = [](const Run& run) {
     return QGuiApplication::primaryScreen()
@@ -289,8 +320,13 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
     runTool("xdotool",
             {"windowmove", "--sync", runs[i].window, QString::number(20 + 420 * i), "40"});
   }
-  QThread::msleep(150);  // for the windows uncovered to repaint
-  for (Run& run : runs) run.startShot = grab(run);
+  // A moved window repaints what the others covered; until then its pixels are not its own.
+  for (const Run& run : runs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!birdTop(settled([&] { return grab(run); })) && waited.elapsed() < 3000) {
+    }
+  }
 
   QElapsedTimer clock;
   clock.start();
@@ -302,9 +338,9 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
       if (run.recycled) continue;
       const QImage shot = grab(run);
       if (pipeRowsInColumn(shot, 358) > 0) {
-        run.appeared = run.sinceShown.elapsed();
-        QThread::msleep(100);  // a repaint may have been caught half flushed
-        run.recycled = grab(run).copy(338, 0, 40, 448);
+        const QImage whole = settled([&] { return grab(run); });
+        run.recycled = whole.copy(338, 0, 40, 448);
+        run.pair2Behind = pair2BehindTheRecycledPair(whole);
         continue;
       }
       // Pair 1's opening is 177 to 248: lift with the button whenever the bird is below 212,
@@ -323,9 +359,9 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
     SCOPED_TRACE("run " + std::to_string(i));
     ASSERT_TRUE(runs[i].recycled.has_value()) << "pair 1 never came back at the right edge";
     // The 11th tick, not a pair the bird hit coming in from beyond the edge.
-    EXPECT_GE(runs[i].appeared, 10000);
-    const QImage hits = grab(runs[i]).copy(145, 448, 72, 32);
-    EXPECT_EQ(hits, runs[i].startShot.copy(145, 448, 72, 32)) << "the bird hit a pipe";
+    ASSERT_TRUE(runs[i].pair2Behind.has_value()) << "pair 2 or the recycled pair is not on screen";
+    EXPECT_NEAR(*runs[i].pair2Behind, 240, 2);
+    EXPECT_EQ(grab(runs[i]).copy(145, 448, 72, 32), noHits) << "the bird hit a pipe";
   }
   const bool allAlike =
       *runs[0].recycled == *runs[1].recycled && *runs[1].recycled == *runs[2].recycled;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -12,6 +13,8 @@
 #include <QThread>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,8 +48,6 @@ class ScaledGame : public ::testing::TestWithParam<double> {
                                   QString::number(game_.processId()), "--name", "^Form1$"})
                   .section('\n', 0, 0);
     ASSERT_FALSE(window_.isEmpty()) << "no window named Form1 appeared";
-    // The first frame, and the repaint a scale that needs help asks for after it.
-    QThread::msleep(700);
   }
   void TearDown() override {
     game_.terminate();
@@ -69,13 +70,16 @@ class ScaledGame : public ::testing::TestWithParam<double> {
   QString window_;
 };
 
-TEST_P(ScaledGame, DrawsTheWholeSceneWithTheBirdInPlace) {
-  const double scale = GetParam();
-  const QImage shot = screenshot();
+// What is wrong with a screenshot of the whole scene at a scale; nothing when it is right.
+std::vector<std::string> sceneProblems(const QImage& shot, double scale) {
+  std::vector<std::string> problems;
+  const auto check = [&](bool ok, const std::string& what) {
+    if (!ok) problems.push_back(what);
+  };
   // The form's 378 x 480, rounded to device pixels as Qt rounds them (a unit either way where
   // the product is no whole number).
-  EXPECT_NEAR(shot.width(), 378 * scale, 1.0);
-  EXPECT_NEAR(shot.height(), 480 * scale, 1.0);
+  check(std::abs(shot.width() - 378 * scale) <= 1.0, "width " + std::to_string(shot.width()));
+  check(std::abs(shot.height() - 480 * scale) <= 1.0, "height " + std::to_string(shot.height()));
 
   const int width = shot.width();
   const int height = shot.height();
@@ -97,13 +101,42 @@ TEST_P(ScaledGame, DrawsTheWholeSceneWithTheBirdInPlace) {
       }
     }
   }
-  for (int y = 0; y < height; ++y) EXPECT_LT(blackInRow[y], width / 4) << "row " << y;
-  for (int x = 0; x < width; ++x) EXPECT_LT(blackInColumn[x], height / 4) << "column " << x;
+  for (int y = 0; y < height; ++y) {
+    check(blackInRow[y] < width / 4, "row " + std::to_string(y) + " mostly black");
+  }
+  for (int x = 0; x < width; ++x) {
+    check(blackInColumn[x] < height / 4, "column " + std::to_string(x) + " mostly black");
+  }
   // At its own size the bird shows some 110 yellow pixels; scaled, about scale squared times that.
-  EXPECT_GT(yellow, 110 * scale * scale / 2);
-  EXPECT_GE(yellowArea.left(), std::floor(16 * scale) - 1);
-  EXPECT_LE(yellowArea.right(), std::ceil(49 * scale) + 1);
-  EXPECT_LE(yellowArea.height(), std::ceil(25 * scale) + 2);
+  check(yellow > 110 * scale * scale / 2, std::to_string(yellow) + " yellow pixels");
+  check(yellowArea.left() >= std::floor(16 * scale) - 1 &&
+            yellowArea.right() <= std::ceil(49 * scale) + 1 &&
+            yellowArea.height() <= std::ceil(25 * scale) + 2,
+        "the bird's yellow spans x " + std::to_string(yellowArea.left()) + " to " +
+            std::to_string(yellowArea.right()) + ", " + std::to_string(yellowArea.height()) +
+            " rows");
+  return problems;
+}
+
+// The first frame comes soon after the window shows, however busy the machine, and a scale that
+// needs help repaints once more after it: the scene must be right within 5 s and stay right in
+// every screenshot for a second and a half after that (the repaint and a tick).
+TEST_P(ScaledGame, DrawsTheWholeSceneWithTheBirdInPlace) {
+  const double scale = GetParam();
+  QElapsedTimer waited;
+  waited.start();
+  std::vector<std::string> problems = sceneProblems(screenshot(), scale);
+  while (!problems.empty() && waited.elapsed() < 5000) {
+    QThread::msleep(50);
+    problems = sceneProblems(screenshot(), scale);
+  }
+  QElapsedTimer right;
+  right.start();
+  while (problems.empty() && right.elapsed() < 1500) {
+    QThread::msleep(50);
+    problems = sceneProblems(screenshot(), scale);
+  }
+  for (const std::string& problem : problems) ADD_FAILURE() << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(BelowAndAroundOne, ScaledGame, ::testing::Values(0.5, 0.75, 0.99, 1.01),

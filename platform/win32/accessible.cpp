@@ -27,7 +27,7 @@ class AccessibleControl final : public IAccessible {
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible) {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
       *object = static_cast<IAccessible*>(this);
       AddRef();
       return S_OK;
@@ -154,14 +154,16 @@ class AccessibleControl final : public IAccessible {
 LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam,
                         const std::shared_ptr<const AccessibleFacts>& facts) {
   if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
+  // __uuidof, not IID_IAccessible: oleacc's import library offers that name as a function thunk
+  // of the DLL's export, which a static link takes for the GUID's bytes.
   IAccessible* standard = nullptr;
-  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
                                        reinterpret_cast<void**>(&standard)))) {
     return 0;
   }
   auto* control = new AccessibleControl(standard, facts);
   standard->Release();
-  const LRESULT answer = LresultFromObject(IID_IAccessible, wParam, control);
+  const LRESULT answer = LresultFromObject(__uuidof(IAccessible), wParam, control);
   control->Release();  // LresultFromObject keeps what it hands on
   return answer > 0 ? answer : 0;
 }

@@ -147,7 +147,11 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   window_ = CreateWindowExW(kExStyle, kClassName, caption.c_str(), kStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
-  if (window_ == nullptr) throw std::runtime_error("cannot make the window: " + lastErrorText());
+  if (window_ == nullptr) {
+    const std::string why = lastErrorText();
+    freeResources();
+    throw std::runtime_error("cannot make the window: " + why);
+  }
   dpi_ = std::max(1u, GetDpiForWindow(window_));
 
   // The client area the form asks for, at the scale of the screen the window starts on.
@@ -157,6 +161,7 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
     const std::string why = lastErrorText();
     DestroyWindow(window_);
+    freeResources();
     throw std::runtime_error("Windows refused the window's size at " + std::to_string(dpi_) +
                              " DPI: " + why);
   }
@@ -172,7 +177,9 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
     ready_ = true;
     takeClientSize();
   } catch (...) {
+    ready_ = false;
     DestroyWindow(window_);
+    freeResources();
     throw;
   }
 }
@@ -180,16 +187,23 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
 FormWindow::~FormWindow() {
   ready_ = false;
   if (window_ != nullptr) DestroyWindow(window_);
-  views_.clear();
+  freeResources();
+}
+
+void FormWindow::freeResources() {
   dropTarget();
   if (frameDc_ != nullptr) {
     SelectObject(frameDc_, frameOldBitmap_);
     DeleteDC(frameDc_);
+    frameDc_ = nullptr;
   }
   if (frameBitmap_ != nullptr) DeleteObject(frameBitmap_);
   if (font_ != nullptr) DeleteObject(font_);
   DeleteObject(stale_);
   DeleteObject(damage_);
+  frameBitmap_ = nullptr;
+  font_ = nullptr;
+  stale_ = damage_ = nullptr;
 }
 
 void FormWindow::createViews(const TContainer& container) {
@@ -409,6 +423,12 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       onEndSession(wParam != FALSE);
       return 0;
+    case WM_NCDESTROY: {
+      const LRESULT answer = DefWindowProcW(window_, message, wParam, lParam);
+      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+      window_ = nullptr;  // gone with its children; nothing of it is to be touched again
+      return answer;
+    }
     default:
       return DefWindowProcW(window_, message, wParam, lParam);
   }

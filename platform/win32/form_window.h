@@ -127,6 +127,7 @@ class FormWindow final : public ViewHost {
   bool ensureFrame(const RECT& client);
   bool ensureTarget();
   void dropTarget();
+  void freeResources();
 
   TForm& form_;
   HWND window_ = nullptr;

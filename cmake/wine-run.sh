@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in a prefix of its own: wine-run.sh PREFIX PROGRAM [ARGS...].
 # This is the cross build's CMAKE_CROSSCOMPILING_EMULATOR, so CTest runs every test through it,
-# several at a time, and test discovery reads what it prints.
+# several at a time, and test discovery reads what it prints (CMake drops the CR of each CR LF).
 #
 # - The prefix is made on first use, once: whoever holds the lock makes it while the others wait,
 #   and it counts as made only when wineboot has finished (the marker is written after).
 # - One wineserver is kept alive for a short while after its last program ends, so that the next
-#   test starts in a tenth of a second instead of most of one. It ends by itself
-#   (SKYHOP_WINE_LINGER seconds after the last program), or at once with
+#   test starts in well under a second, not the three a fresh server and its services take. It
+#   ends by itself (SKYHOP_WINE_LINGER seconds after the last program), or at once with
 #   `WINEPREFIX=PREFIX wineserver -k`.
-# - A Windows program's text-mode output ends its lines with CR LF; the carriage returns are
-#   dropped, as the host's readers (test discovery among them) expect lines ending in LF.
-#   Standard output and standard error are printed one after the other once the program has
-#   ended (see below why).
+# - The program's output is passed on as it is (a Windows program's text-mode lines end in
+#   CR LF), standard output and then standard error, once the program has ended (see below why).
 # The exit code is the program's.
 set -euo pipefail
 
@@ -60,6 +58,6 @@ set +e
 wine "$@" >"$output/stdout" 2>"$output/stderr"
 status=$?
 set -e
-tr -d '\r' <"$output/stdout"
-tr -d '\r' <"$output/stderr" >&2
+cat "$output/stdout"
+cat "$output/stderr" >&2
 exit "$status"

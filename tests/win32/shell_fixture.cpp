@@ -2,12 +2,23 @@
 
 namespace skyhop::test {
 
-void pumpMessages() {
+namespace {
+
+// Dispatches one waiting message, if there is one.
+bool dispatchOne() {
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) continue;  // a test's window closing; the next goes on
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+  if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (message.message == WM_QUIT) return true;  // a test's window closing; the next goes on
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+  return true;
+}
+
+}  // namespace
+
+void pumpMessages() {
+  // Bounded: clocks faster than their handlers would otherwise keep the queue full for ever.
+  for (int i = 0; i < 10000 && dispatchOne(); ++i) {
   }
 }
 
@@ -16,8 +27,9 @@ bool pumpUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   while (!condition()) {
     const ULONGLONG now = GetTickCount64();
     if (now >= end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-    pumpMessages();
+    if (!dispatchOne()) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    }
   }
   return true;
 }

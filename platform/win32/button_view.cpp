@@ -26,7 +26,7 @@ ID2D1PathGeometry* unitArrow() {
     if (FAILED(drawingFactory().CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
       return ComPtr<ID2D1PathGeometry>();
     }
-    const D2D1_POINT_2F points[] = {{0.40f, 0.02f}, {0.15f, 0.02f},  {0.15f, 0.42f},
+    const D2D1_POINT_2F points[] = {{0.40f, 0.02f},  {0.15f, 0.02f},  {0.15f, 0.42f},
                                     {-0.15f, 0.42f}, {-0.15f, 0.02f}, {-0.40f, 0.02f}};
     sink->BeginFigure({0.0f, -0.42f}, D2D1_FIGURE_BEGIN_FILLED);
     sink->AddLines(points, static_cast<UINT32>(std::size(points)));
@@ -42,8 +42,8 @@ ID2D1PathGeometry* unitArrow() {
 ButtonView::ButtonView(HWND form, ViewHost& host, int id, std::function<void()> onClick)
     : host_(host), onClick_(std::move(onClick)) {
   window_ = CreateWindowExW(0, WC_BUTTONW, L"",
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW, 0,
-                            0, 0, 0, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW, 0, 0,
+                            0, 0, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) throw std::runtime_error("cannot make the button's window");
   SetWindowSubclass(window_, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
@@ -92,8 +92,8 @@ void ButtonView::draw(Frame& frame) const {
   target.SetTransform(D2D1::Matrix3x2F::Scale(side, side) *
                       D2D1::Matrix3x2F::Translation(static_cast<float>(rect_.left) + width / 2,
                                                     static_cast<float>(rect_.top) + height / 2));
-  target.FillGeometry(arrow, &frame.brush(D2D1::ColorF(40 / 255.0f, 40 / 255.0f, 40 / 255.0f,
-                                                       220 / 255.0f)));
+  target.FillGeometry(
+      arrow, &frame.brush(D2D1::ColorF(40 / 255.0f, 40 / 255.0f, 40 / 255.0f, 220 / 255.0f)));
   target.SetTransform(before);
 }
 
@@ -118,8 +118,8 @@ void ButtonView::drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) con
     RECT caption = local;
     const HGDIOBJ previousFont = SelectObject(canvas, font);
     SetBkMode(canvas, TRANSPARENT);
-    SetTextColor(canvas, GetSysColor((item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT
-                                                                            : COLOR_BTNTEXT));
+    SetTextColor(
+        canvas, GetSysColor((item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     DrawTextW(canvas, text_.c_str(), static_cast<int>(text_.size()), &caption,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(canvas, previousFont);

@@ -234,7 +234,8 @@ FormWindow::View FormWindow::createView(TControl& control) {
       }
     };
     const int id = kFirstButtonId + static_cast<int>(buttons_.size());
-    auto* view = buttons_.emplace_back(std::make_unique<ButtonView>(window_, *this, id, click)).get();
+    auto* view =
+        buttons_.emplace_back(std::make_unique<ButtonView>(window_, *this, id, click)).get();
     drawing_.push_back([view](Frame& frame) { view->draw(frame); });
     return {&control, view->handle(),
             [view, button](const SyncContext& context) { view->sync(*button, context); },
@@ -281,8 +282,7 @@ void FormWindow::startTimers() {
     const UINT_PTR id = clocks_.size() + 1;
     // A timer of the window's, not a callback: its ticks come as WM_TIMER through every message
     // loop, the modal ones of a move or resize included.
-    if (SetTimer(window_, id, std::max<UINT>(timer->Interval, USER_TIMER_MINIMUM), nullptr) ==
-        0) {
+    if (SetTimer(window_, id, std::max<UINT>(timer->Interval, USER_TIMER_MINIMUM), nullptr) == 0) {
       throw std::runtime_error("cannot start the clock " + timer->Name + ": " + lastErrorText());
     }
     clocks_.push_back({timer, id});
@@ -367,8 +367,7 @@ void FormWindow::makeFont() {
 LRESULT CALLBACK FormWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   }
   auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
@@ -441,8 +440,8 @@ void FormWindow::onPaint() {
     compose();
     const RECT& area = paint.rcPaint;
     if (frameDc_ != nullptr) {
-      BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top,
-             frameDc_, area.left, area.top, SRCCOPY);
+      BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, frameDc_,
+             area.left, area.top, SRCCOPY);
     }
   }
   EndPaint(window_, &paint);
@@ -511,8 +510,10 @@ LRESULT FormWindow::onActivate(WPARAM wParam, LPARAM lParam) {
     focusOnLeaving_ = focus != nullptr && IsChild(window_, focus) ? focus : nullptr;
     return 0;
   }
-  if (HIWORD(wParam) != 0) return DefWindowProcW(window_, WM_ACTIVATE, wParam, lParam);  // minimised
-  if (focusOnLeaving_ != nullptr && IsWindow(focusOnLeaving_) && IsChild(window_, focusOnLeaving_)) {
+  if (HIWORD(wParam) != 0)
+    return DefWindowProcW(window_, WM_ACTIVATE, wParam, lParam);  // minimised
+  if (focusOnLeaving_ != nullptr && IsWindow(focusOnLeaving_) &&
+      IsChild(window_, focusOnLeaving_)) {
     SetFocus(focusOnLeaving_);
   } else {
     SetFocus(window_);
@@ -613,8 +614,8 @@ void FormWindow::compose() {
   }
   if (FAILED(target_->BindDC(frameDc_, &part))) return;
   target_->BeginDraw();
-  target_->SetTransform(D2D1::Matrix3x2F::Translation(static_cast<float>(-part.left),
-                                                      static_cast<float>(-part.top)));
+  target_->SetTransform(
+      D2D1::Matrix3x2F::Translation(static_cast<float>(-part.left), static_cast<float>(-part.top)));
   target_->Clear(colourOf(GetSysColor(COLOR_BTNFACE)));
   DrawnFrame frame(*this, part);
   for (const auto& draw : drawing_) draw(frame);

@@ -140,7 +140,7 @@ class FormWindow final : public ViewHost {
   std::vector<std::unique_ptr<PictureView>> pictures_;
   std::vector<std::unique_ptr<LabelView>> labels_;
   std::vector<std::unique_ptr<ButtonView>> buttons_;
-  std::vector<View> views_;  // in creation order
+  std::vector<View> views_;                           // in creation order
   std::vector<std::function<void(Frame&)>> drawing_;  // in creation order
   std::vector<HWND> tabOrder_;
   std::vector<Clock> clocks_;

@@ -34,8 +34,9 @@ void PictureView::draw(Frame& frame) const {
   const D2D1_SIZE_U pixels = bitmap->GetPixelSize();
   const float width = static_cast<float>(rect_.right - rect_.left);
   const float height = static_cast<float>(rect_.bottom - rect_.top);
-  D2D1_RECT_F shown = D2D1::RectF(static_cast<float>(rect_.left), static_cast<float>(rect_.top),
-                                  static_cast<float>(rect_.right), static_cast<float>(rect_.bottom));
+  D2D1_RECT_F shown =
+      D2D1::RectF(static_cast<float>(rect_.left), static_cast<float>(rect_.top),
+                  static_cast<float>(rect_.right), static_cast<float>(rect_.bottom));
   if (wrapMode_ == TImageWrapMode::Fit) {
     // The largest size of the picture's proportions that fits, in whole pixels, centred.
     const float factor = std::min(width / static_cast<float>(pixels.width),

@@ -41,17 +41,16 @@ ComPtr<IWICBitmap> decodeResource(const std::string& name) {
   require(wic.CreateStream(&stream), what);
   require(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), size), what);
   ComPtr<IWICBitmapDecoder> decoder;
-  require(wic.CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                      &decoder),
-          what);
+  require(
+      wic.CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder),
+      what);
   ComPtr<IWICBitmapFrameDecode> frame;
   require(decoder->GetFrame(0, &frame), what);
   // Direct2D draws premultiplied BGRA; converting once here keeps every repaint a plain draw.
   ComPtr<IWICFormatConverter> converter;
   require(wic.CreateFormatConverter(&converter), what);
-  require(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
-                                WICBitmapDitherTypeNone, nullptr, 0.0,
-                                WICBitmapPaletteTypeCustom),
+  require(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                nullptr, 0.0, WICBitmapPaletteTypeCustom),
           what);
   ComPtr<IWICBitmap> bitmap;
   require(wic.CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &bitmap), what);

@@ -76,8 +76,8 @@ TEST_F(Window, ATickInvalidatesOnlyWhereSomethingMoved) {
 
   shell->dispatch("scroll", [this] { form.Timer2Timer(form.Timer2); });  // every pipe 10 left
   SetRectRgn(expected, 0, 0, 0, 0);
-  for (TImage* pipe : {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6,
-                       form.Image7}) {
+  for (TImage* pipe :
+       {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6, form.Image7}) {
     const RECT now = shell->shownRect(*pipe);
     HRGN moved = CreateRectRgn(now.left, now.top, now.right + 10, now.bottom);
     CombineRgn(expected, expected, moved, RGN_OR);
@@ -165,8 +165,8 @@ TEST_P(Scales, EverySizeIsLogicalUnitsTimesTheDpiOver96) {
   // The labels' font is the system's message font at this DPI.
   NONCLIENTMETRICSW metrics = {};
   metrics.cbSize = sizeof metrics;
-  ASSERT_TRUE(SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
-                                         scale.dpi));
+  ASSERT_TRUE(
+      SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, scale.dpi));
   LOGFONTW font = {};
   ASSERT_NE(GetObjectW(shell->labelFont(), sizeof font, &font), 0);
   EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight);
@@ -251,8 +251,8 @@ TEST_F(Window, HandlerExceptionIsReportedAndPlayGoesOn) {
   form.Image3->Position.X = form.Image2->Position.X = 45;
   shell->startTimers();
   ASSERT_EQ(shell->clocks().size(), 2u);
-  const UINT_PTR fall = shell->clocks()[0].timer == form.Timer1 ? shell->clocks()[0].id
-                                                                 : shell->clocks()[1].id;
+  const UINT_PTR fall =
+      shell->clocks()[0].timer == form.Timer1 ? shell->clocks()[0].id : shell->clocks()[1].id;
   ::testing::internal::CaptureStderr();
   SendMessageW(window(), WM_TIMER, fall, 0);
   const std::string reported = ::testing::internal::GetCapturedStderr();
@@ -305,8 +305,8 @@ TEST_F(Window, BothClocksTickByThemselvesAlsoMinimised) {
       << falls << " fall ticks, " << scrolls << " scroll ticks";
   ShowWindow(window(), SW_MINIMIZE);
   const int fallsBefore = falls, scrollsBefore = scrolls;
-  EXPECT_TRUE(pumpUntil([&] { return falls >= fallsBefore + 3 && scrolls >= scrollsBefore + 3; },
-                        10000))
+  EXPECT_TRUE(
+      pumpUntil([&] { return falls >= fallsBefore + 3 && scrolls >= scrollsBefore + 3; }, 10000))
       << "minimised: " << falls - fallsBefore << " fall ticks, " << scrolls - scrollsBefore
       << " scroll ticks";
   EXPECT_TRUE(IsIconic(window()));
@@ -398,7 +398,8 @@ TEST_F(Window, EveryAutoRepeatedKeyDownIsAFlapOfItsOwnAndTheReleaseNone) {
     const int key = focused ? VK_SPACE : VK_UP;
     const float before = form.Image8->Position.Y;
     for (int i = 0; i < 5; ++i) {
-      SendMessageW(GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(key), keyParam(key, !focused, i > 0));
+      SendMessageW(GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(key),
+                   keyParam(key, !focused, i > 0));
     }
     releaseKey(key);
     pumpMessages();
@@ -536,9 +537,9 @@ class Accessible : public ShellWindow {
   static Read read(HWND window) {
     Read read;
     IAccessible* object = nullptr;
-    const HRESULT found = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                                     __uuidof(IAccessible),
-                                                     reinterpret_cast<void**>(&object));
+    const HRESULT found =
+        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&object));
     EXPECT_TRUE(SUCCEEDED(found) && object != nullptr) << std::hex << found;
     if (object == nullptr) return read;
     VARIANT self;

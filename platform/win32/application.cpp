@@ -3,8 +3,9 @@
 
 #include "../application.h"
 
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it needs before it.
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,10 @@
 // The Win32 shell's window over the game's form: what it shows, and where keys, clicks, clocks,
 // resizes and scale changes go.
 
-#include <oleacc.h>
-
+#include <windows.h>
+// After windows.h, which they need before them.
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <cmath>
 #include <stdexcept>

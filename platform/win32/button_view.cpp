@@ -1,0 +1,186 @@
+#include "button_view.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "keymap.h"
+#include "pictures.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kArrowUpLook = "arrowuptoolbutton";
+constexpr UINT_PTR kSubclassId = 1;
+// The arrow's side, in logical units: the size of an icon on a tool button.
+constexpr double kArrowSide = 20;
+
+// An upward arrow in a square of side 1 centred on the origin.
+ID2D1PathGeometry* unitArrow() {
+  static ComPtr<ID2D1PathGeometry> arrow = [] {
+    ComPtr<ID2D1PathGeometry> geometry;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(drawingFactory().CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
+      return ComPtr<ID2D1PathGeometry>();
+    }
+    const D2D1_POINT_2F points[] = {{0.40f, 0.02f},  {0.15f, 0.02f},  {0.15f, 0.42f},
+                                    {-0.15f, 0.42f}, {-0.15f, 0.02f}, {-0.40f, 0.02f}};
+    sink->BeginFigure({0.0f, -0.42f}, D2D1_FIGURE_BEGIN_FILLED);
+    sink->AddLines(points, static_cast<UINT32>(std::size(points)));
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    if (FAILED(sink->Close())) return ComPtr<ID2D1PathGeometry>();
+    return geometry;
+  }();
+  return arrow.Get();
+}
+
+}  // namespace
+
+ButtonView::ButtonView(HWND form, ViewHost& host, int id, std::function<void()> onClick)
+    : host_(host), onClick_(std::move(onClick)) {
+  window_ = CreateWindowExW(0, WC_BUTTONW, L"",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW, 0, 0,
+                            0, 0, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                            GetModuleHandleW(nullptr), nullptr);
+  if (window_ == nullptr) throw std::runtime_error("cannot make the button's window");
+  SetWindowSubclass(window_, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  facts_->role = ROLE_SYSTEM_PUSHBUTTON;
+}
+
+ButtonView::~ButtonView() {
+  RemoveWindowSubclass(window_, subclassProc, kSubclassId);
+  DestroyWindow(window_);
+}
+
+void ButtonView::sync(const TButton& button, const SyncContext& context) {
+  if (placeAt(rect_, deviceRectOf(button, context.dpi), context)) {
+    MoveWindow(window_, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top,
+               FALSE);
+  }
+  const bool arrow = button.StyleLookup == kArrowUpLook;
+  const std::wstring text = widen(button.Text);
+  const bool named = showsArrow_.has_value();
+  if (showsArrow_ != arrow || text != text_) {
+    showsArrow_ = arrow;
+    text_ = text;
+    addDamage(context.damage, rect_);
+  }
+  if (!named || button.Hint != hint_) {
+    facts_->name = button.Hint.empty() ? text_ : widen(button.Hint);
+    // Windows' own object for a button, where it is asked first, is named by the window text.
+    SetWindowTextW(window_, facts_->name.c_str());
+    announceChange(window_, EVENT_OBJECT_NAMECHANGE);
+  }
+  context.hints.show(0, window_, rect_, button.Hint, hint_);
+}
+
+void ButtonView::draw(Frame& frame) const {
+  RECT visible;
+  if (!showsArrow_.value_or(false) || !IntersectRect(&visible, &rect_, &frame.part())) return;
+  ID2D1PathGeometry* arrow = unitArrow();
+  if (arrow == nullptr) return;
+  const auto width = static_cast<float>(rect_.right - rect_.left);
+  const auto height = static_cast<float>(rect_.bottom - rect_.top);
+  const float side = std::min({width, height, static_cast<float>(kArrowSide * frame.scale())});
+  if (side <= 0) return;
+  ID2D1RenderTarget& target = frame.target();
+  D2D1_MATRIX_3X2_F before;
+  target.GetTransform(&before);
+  target.SetTransform(D2D1::Matrix3x2F::Scale(side, side) *
+                      D2D1::Matrix3x2F::Translation(static_cast<float>(rect_.left) + width / 2,
+                                                    static_cast<float>(rect_.top) + height / 2));
+  target.FillGeometry(
+      arrow, &frame.brush(D2D1::ColorF(40 / 255.0f, 40 / 255.0f, 40 / 255.0f, 220 / 255.0f)));
+  target.SetTransform(before);
+}
+
+void ButtonView::drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) const {
+  const RECT area = item.rcItem;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return;
+  // Drawn off screen, then copied in one go: no flicker between the frame and the states on top.
+  HDC canvas = CreateCompatibleDC(item.hDC);
+  HBITMAP pixels = CreateCompatibleBitmap(item.hDC, width, height);
+  if (canvas == nullptr || pixels == nullptr) {
+    if (pixels != nullptr) DeleteObject(pixels);
+    if (canvas != nullptr) DeleteDC(canvas);
+    copyFrameOnto(item.hDC, area, frame, rect_);
+    return;
+  }
+  const HGDIOBJ previous = SelectObject(canvas, pixels);
+  const RECT local = {0, 0, width, height};
+  copyFrameOnto(canvas, local, frame, rect_);
+  if (!showsArrow_.value_or(false) && !text_.empty()) {
+    RECT caption = local;
+    const HGDIOBJ previousFont = SelectObject(canvas, font);
+    SetBkMode(canvas, TRANSPARENT);
+    SetTextColor(
+        canvas, GetSysColor((item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    DrawTextW(canvas, text_.c_str(), static_cast<int>(text_.size()), &caption,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(canvas, previousFont);
+  }
+  // Flat until pressed, as a tool button on a bar is.
+  if ((item.itemState & ODS_SELECTED) != 0) {
+    RECT edge = local;
+    DrawEdge(canvas, &edge, BDR_SUNKENOUTER, BF_RECT);
+  }
+  if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
+    RECT focus = local;
+    InflateRect(&focus, -2, -2);
+    DrawFocusRect(canvas, &focus);
+  }
+  BitBlt(item.hDC, area.left, area.top, width, height, canvas, 0, 0, SRCCOPY);
+  SelectObject(canvas, previous);
+  DeleteObject(pixels);
+  DeleteDC(canvas);
+}
+
+bool ButtonView::isActivationKey(WPARAM key) { return key == VK_SPACE || key == VK_RETURN; }
+
+LRESULT CALLBACK ButtonView::subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR /*id*/, DWORD_PTR self) {
+  auto* view = reinterpret_cast<ButtonView*>(self);
+  if (view == nullptr || view->window_ != window) {
+    return DefSubclassProc(window, message, wParam, lParam);
+  }
+  return view->handle(message, wParam, lParam);
+}
+
+LRESULT ButtonView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      // Every key comes here, also in a dialog-style message loop: this button decides.
+      return DLGC_WANTALLKEYS | DLGC_BUTTON;
+    case WM_KEYDOWN:
+      if (isActivationKey(wParam) && !modifierHeld()) {
+        onClick_();
+      } else {
+        host_.passKey(message, wParam, lParam);
+      }
+      return 0;
+    case WM_SYSKEYDOWN:
+      host_.passKey(message, wParam, lParam);
+      // Alt+F4 and the window menu, as from anywhere in the window.
+      return DefSubclassProc(window_, message, wParam, lParam);
+    case WM_KEYUP:
+    case WM_CHAR:
+      // The stock button never saw their key-downs; its own release would click, or leave it
+      // drawn pressed.
+      if (isActivationKey(wParam)) return 0;
+      return DefSubclassProc(window_, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;  // the owner's drawing covers it all
+    case WM_GETOBJECT:
+      if (const LRESULT answer = answerGetObject(window_, wParam, lParam, facts_)) return answer;
+      return DefSubclassProc(window_, message, wParam, lParam);
+    default:
+      return DefSubclassProc(window_, message, wParam, lParam);
+  }
+}
+
+}  // namespace shell

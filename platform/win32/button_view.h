@@ -1,0 +1,67 @@
+#pragma once
+// Win32: the view of a TButton, a BUTTON child window of the form's.
+
+#include <d2d1.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "../controls.h"
+#include "accessible.h"
+#include "control_sync.h"
+#include "picture_view.h"
+
+namespace shell {
+
+// Shows a TButton as a real push button, a BUTTON child window that the form draws (owner-drawn)
+// and that behaves as a push button does on the desktop the game comes from: a click gives it
+// the focus and is a click; while it holds the focus, every key-down of Space or Enter without
+// Shift, Ctrl or Alt is a click (auto-repeats included, nothing on release); every other key,
+// the arrows included, goes on to the form. A stock button would click on Space only at its
+// release and ignore Enter; it never sees those keys here.
+//
+// The look "arrowuptoolbutton" is an upward arrow and no caption, drawn into the form's frame;
+// any other shows the Text. The button's name for screen readers is its Hint (its Text without
+// one).
+class ButtonView {
+ public:
+  ButtonView(HWND form, ViewHost& host, int id, std::function<void()> onClick);
+  ~ButtonView();
+  ButtonView(const ButtonView&) = delete;
+  ButtonView& operator=(const ButtonView&) = delete;
+
+  // Brings the view up to date with its button: place, look, text and hint.
+  void sync(const TButton& button, const SyncContext& context);
+
+  // Draws the arrow into the form's frame.
+  void draw(Frame& frame) const;
+
+  // Draws the button's window: its part of the frame, then its caption, pressed and focus states.
+  void drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) const;
+
+  // A click the window reported (pointer, or BM_CLICK).
+  void clicked() { onClick_(); }
+
+  HWND handle() const { return window_; }
+  const RECT& rect() const { return rect_; }
+
+ private:
+  static LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR self);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  static bool isActivationKey(WPARAM key);
+
+  ViewHost& host_;
+  std::function<void()> onClick_;
+  HWND window_ = nullptr;
+  RECT rect_ = {};
+  std::optional<bool> showsArrow_;  // unset until the first sync
+  std::wstring text_;
+  std::string hint_;
+  std::shared_ptr<AccessibleFacts> facts_ = std::make_shared<AccessibleFacts>();
+};
+
+}  // namespace shell

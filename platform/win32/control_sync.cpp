@@ -1,0 +1,110 @@
+#include "control_sync.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "../controls.h"
+
+namespace shell {
+
+namespace {
+
+// Windows takes ints, and anything beyond this is out of sight on any screen anyway.
+constexpr double kFarAway = 1.0e6;
+
+double held(double value) {
+  if (std::isnan(value)) return 0;
+  return std::clamp(value, -kFarAway, kFarAway);
+}
+
+int edge(double logical, UINT dpi) { return static_cast<int>(std::lround(logical * dpi / 96.0)); }
+
+}  // namespace
+
+RECT deviceRectOf(const TControl& control, UINT dpi) {
+  double left = held(control.Position.X);
+  double top = held(control.Position.Y);
+  for (const TContainer* parent = control.Parent(); parent != nullptr;) {
+    const auto* parentControl = dynamic_cast<const TControl*>(parent);
+    if (parentControl == nullptr) break;
+    left += held(parentControl->Position.X);
+    top += held(parentControl->Position.Y);
+    parent = parentControl->Parent();
+  }
+  const double width = control.Width > 0 ? std::min<double>(control.Width, kFarAway) : 0;
+  const double height = control.Height > 0 ? std::min<double>(control.Height, kFarAway) : 0;
+  return {edge(left, dpi), edge(top, dpi), edge(left + width, dpi), edge(top + height, dpi)};
+}
+
+int toDevice(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), 96); }
+int toLogical(int device, UINT dpi) { return MulDiv(device, 96, static_cast<int>(dpi)); }
+
+void addDamage(HRGN damage, const RECT& rect) {
+  if (IsRectEmpty(&rect)) return;
+  HRGN add = CreateRectRgnIndirect(&rect);
+  CombineRgn(damage, damage, add, RGN_OR);
+  DeleteObject(add);
+}
+
+bool placeAt(RECT& shown, const RECT& now, const SyncContext& context) {
+  if (EqualRect(&shown, &now)) return false;
+  addDamage(context.damage, shown);
+  addDamage(context.damage, now);
+  shown = now;
+  return true;
+}
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+HintTips::HintTips(HWND owner) : owner_(owner) {
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+}
+
+HintTips::~HintTips() {
+  if (tooltip_ != nullptr) DestroyWindow(tooltip_);
+}
+
+void HintTips::show(UINT_PTR key, HWND window, const RECT& rect, const std::string& hint,
+                    std::string& shown) {
+  if (tooltip_ == nullptr) return;  // no tooltips, and nothing else lost
+  std::wstring text = widen(hint);
+  // The tool info's size before Windows XP, which every version of the common controls takes.
+  TTTOOLINFOW tool = {};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.hwnd = owner_;
+  tool.uId = window != nullptr ? reinterpret_cast<UINT_PTR>(window) : key;
+  tool.uFlags = TTF_SUBCLASS | (window != nullptr ? TTF_IDISHWND : 0);
+  tool.rect = rect;
+  tool.lpszText = text.data();
+  if (hint != shown) {
+    if (!shown.empty()) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!hint.empty()) SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    shown = hint;
+  } else if (!hint.empty() && window == nullptr) {
+    SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+}  // namespace shell
+
+namespace shell {
+
+void copyFrameOnto(HDC target, const RECT& area, HDC frame, const RECT& windowRect) {
+  if (frame == nullptr) return;
+  BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, frame,
+         windowRect.left + area.left, windowRect.top + area.top, SRCCOPY);
+}
+
+}  // namespace shell

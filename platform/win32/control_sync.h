@@ -1,0 +1,84 @@
+#pragma once
+// Win32: what every view of a control shares: its device rectangle at the window's DPI, the
+// damage its changes leave, its tooltip, and what its child window asks of the form.
+
+#include <windows.h>
+
+#include <string>
+
+class TControl;
+
+namespace shell {
+
+class HintTips;
+
+// What a view needs to bring itself up to date: the window's scale, and where to note the device
+// rectangles that must be drawn again (old and new places of what moved, what changed its look).
+struct SyncContext {
+  UINT dpi;
+  HRGN damage;
+  HintTips& hints;
+};
+
+// The device pixels a control covers in the form's client area: its logical rectangle, offset by
+// its parents', times dpi / 96, each edge rounded on its own so that neighbours meet without a gap
+// or an overlap. Positions far outside any screen are held at a distance (a bird sinking for
+// hours); a negative extent (a pipe squeezed by a tiny playfield) covers nothing.
+RECT deviceRectOf(const TControl& control, UINT dpi);
+
+// Logical units to device pixels and back, at a window's DPI, rounded to the nearest.
+int toDevice(int logical, UINT dpi);
+int toLogical(int device, UINT dpi);
+
+void addDamage(HRGN damage, const RECT& rect);
+
+// Takes a control's new device rectangle: when it moved or changed size, both the old and the
+// new one are damaged. Returns whether it changed.
+bool placeAt(RECT& shown, const RECT& now, const SyncContext& context);
+
+// UTF-8, as the model keeps its text, to the UTF-16 Windows takes.
+std::wstring widen(const std::string& text);
+
+// The tooltips of the form's controls, one tool per control that has a Hint: a child window is a
+// tool by its handle; a control drawn by the form itself, by its rectangle.
+class HintTips {
+ public:
+  explicit HintTips(HWND owner);
+  ~HintTips();
+  HintTips(const HintTips&) = delete;
+  HintTips& operator=(const HintTips&) = delete;
+
+  // Shows the hint for the control known by key (its child window, or any number unique to it
+  // when window is null); an empty hint removes its tool. shown is what the tool says now.
+  void show(UINT_PTR key, HWND window, const RECT& rect, const std::string& hint,
+            std::string& shown);
+
+  HWND handle() const { return tooltip_; }
+
+ private:
+  HWND owner_;
+  HWND tooltip_ = nullptr;
+};
+
+}  // namespace shell
+
+namespace shell {
+
+// What a control's window asks of the form it sits in.
+class ViewHost {
+ public:
+  // Brings the form's frame up to date with the model and returns its pixels, in the form's
+  // client coordinates: a child window shows its part of it.
+  virtual HDC composedFrame() = 0;
+  // A key the control did not take for itself, for the form.
+  virtual void passKey(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+ protected:
+  ~ViewHost() = default;
+};
+
+// Copies the window's part of the form's frame onto it: what a control's window shows beneath
+// its own drawing.
+void copyFrameOnto(HDC target, const RECT& area, HDC frame, const RECT& windowRect);
+
+}  // namespace shell

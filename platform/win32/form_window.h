@@ -1,0 +1,160 @@
+#pragma once
+// Win32: the top-level window of a form, its window procedure, its clocks and its frame.
+
+#include <d2d1.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "../controls.h"
+#include "control_sync.h"
+
+namespace shell {
+
+class ButtonView;
+class EmbeddedPicture;
+class Frame;
+class LabelView;
+class PictureView;
+
+// The window that shows a form, on Win32. Every event that reaches the form's handlers goes the
+// same way: the window system's facts (client size, outer width) go into the model, the one
+// handler runs, and every view is brought up to date from the model; what moved or changed its
+// look is damaged (its old and new rectangles) and repainted, nothing else. The model is the only
+// game state.
+//
+// Each kind of control has one view class (PictureView, LabelView, ButtonView) with a
+// sync(const TX&, ...) that shows the control as it is now; they are all made in createView()
+// and all synced the same way after every event. A control of any other kind is an error when the
+// window is made. Pictures have no window: the form draws them, and the labels' text and the
+// button's arrow, into one frame per repaint, in creation order, with Direct2D, off screen; the
+// button and the labels have child windows (above every picture) that show their part of that
+// frame. So nothing flickers, and every repaint shows one composed frame.
+//
+// Positions and sizes are logical units times the window's DPI / 96 (per-monitor DPI, v2): at 144
+// DPI the 378 x 480 client is 567 x 720 device pixels, and the pictures drawn twice as fine are
+// used above scale 1. WM_DPICHANGED takes the suggested rectangle and draws anew at the new scale.
+//
+// Followed live, after every event: each control's Position, Width, Height and Hint; a
+// TImage's Bitmap and WrapMode; a TLabel's Text; a TButton's Text and StyleLookup; the handlers
+// (OnClick, OnTimer, OnKeyDown), looked up when their event comes. Read once, when the window is
+// made: the form's Caption and its starting ClientWidth and ClientHeight (afterwards the window
+// system sets them, and the outer Width), which controls there are, their kinds, parents and
+// creation order (the drawing order), and TabOrder. Read once by startTimers(): each TTimer's
+// Enabled and Interval.
+class FormWindow final : public ViewHost {
+ public:
+  // Makes the window, hidden. Throws std::runtime_error saying what failed: the window could not
+  // be made, a picture is missing or cannot be decoded, Direct2D cannot draw.
+  explicit FormWindow(TForm& form);
+  ~FormWindow();
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  // One Windows timer per enabled TTimer of the form that has an interval and a handler. They
+  // tick while the window is minimised, and in the modal loop of a move or a resize.
+  void startTimers();
+
+  // Shows the window as the program was asked to (ShowWindow's SW_ value) with the keyboard in
+  // the window itself.
+  void show(int how);
+
+  // Runs a handler of the form's as one event: see the class comment. An exception it lets out
+  // is reported (standard error, and OutputDebugString) and swallowed, so that it never unwinds
+  // through Windows and play goes on; the views still show what the handler changed before it
+  // failed.
+  void dispatch(std::string_view what, const std::function<void()>& handler);
+
+  // Brings every view up to date with its control, and invalidates what changed.
+  void syncFromModel();
+
+  HWND handle() const { return window_; }
+  UINT dpi() const { return dpi_; }
+  // The control's own child window, or null for one the form draws (a picture).
+  HWND windowOf(const TControl& control) const;
+  // Where the control's view shows now, in device pixels of the client area.
+  RECT shownRect(const TControl& control) const;
+  // The label's font: the system's message font at the window's DPI.
+  HFONT labelFont() const { return font_; }
+
+  struct Clock {
+    const TTimer* timer;
+    UINT_PTR id;
+  };
+  const std::vector<Clock>& clocks() const { return clocks_; }
+
+  // ViewHost
+  HDC composedFrame() override;
+  void passKey(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  struct View {
+    const TControl* control;
+    HWND window;
+    std::function<void(const SyncContext&)> sync;
+    std::function<const RECT&()> rect;
+  };
+  class DrawnFrame;
+
+  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void onPaint();
+  void onSize(WPARAM kind);
+  void onDpiChanged(WPARAM wParam, const RECT& suggested);
+  void onKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
+  void onTimer(UINT_PTR id);
+  void onCommand(WPARAM wParam, LPARAM lParam);
+  void onDrawItem(const DRAWITEMSTRUCT& item);
+  LRESULT onActivate(WPARAM wParam, LPARAM lParam);
+  void onSettingChange();
+  void onDestroy();
+  void onEndSession(bool ending);
+
+  void createViews(const TContainer& container);
+  View createView(TControl& control);
+  void orderFocusByTabOrder();
+  bool moveFocus(bool forward);
+  void takeClientSize();
+  int outerWidth() const;
+  void makeFont();
+  void damageAll();
+  void compose();
+  bool ensureFrame(const RECT& client);
+  bool ensureTarget();
+  void dropTarget();
+  void freeResources();
+
+  TForm& form_;
+  HWND window_ = nullptr;
+  UINT dpi_ = 96;
+  bool ready_ = false;  // the views exist and follow the window
+  HWND focusOnLeaving_ = nullptr;
+  HFONT font_ = nullptr;
+  std::unique_ptr<HintTips> hints_;
+
+  std::vector<std::unique_ptr<PictureView>> pictures_;
+  std::vector<std::unique_ptr<LabelView>> labels_;
+  std::vector<std::unique_ptr<ButtonView>> buttons_;
+  std::vector<View> views_;                           // in creation order
+  std::vector<std::function<void(Frame&)>> drawing_;  // in creation order
+  std::vector<HWND> tabOrder_;
+  std::vector<Clock> clocks_;
+
+  // The frame: the client area's pixels as last composed, and what of it is out of date.
+  HDC frameDc_ = nullptr;
+  HBITMAP frameBitmap_ = nullptr;
+  HGDIOBJ frameOldBitmap_ = nullptr;
+  SIZE frameSize_ = {};
+  HRGN stale_ = nullptr;
+  HRGN damage_ = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> target_;
+  Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;
+  std::map<const void*, Microsoft::WRL::ComPtr<ID2D1Bitmap>> bitmaps_;
+};
+
+}  // namespace shell

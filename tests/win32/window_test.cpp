@@ -1,0 +1,610 @@
+// The Win32 shell's window over the game's form: what it shows, and where keys, clicks, clocks,
+// resizes and scale changes go.
+
+#include <windows.h>
+// After windows.h, which they need before them.
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pictures.h"
+#include "shell_fixture.h"
+
+// Found by gtest's comparisons, which look beside RECT, in the global namespace.
+static bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+namespace {
+
+using skyhop::test::holdKeys;
+using skyhop::test::keyParam;
+using skyhop::test::pumpMessages;
+using skyhop::test::pumpUntil;
+using skyhop::test::ShellWindow;
+
+using Window = ShellWindow;
+
+std::string text(const RECT& rect) {
+  return "(" + std::to_string(rect.left) + ", " + std::to_string(rect.top) + ", " +
+         std::to_string(rect.right) + ", " + std::to_string(rect.bottom) + ")";
+}
+
+// Where a child window stands, in the form's client coordinates.
+RECT childRect(HWND form, HWND child) {
+  RECT rect;
+  GetWindowRect(child, &rect);
+  MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+int logicalOuterWidth(HWND window, UINT dpi) {
+  RECT outer;
+  GetWindowRect(window, &outer);
+  return MulDiv(outer.right - outer.left, 96, static_cast<int>(dpi));
+}
+
+TEST_F(Window, ShowsTheFormTitleAndClientSizeInASizeableWindow) {
+  wchar_t title[32] = {};
+  GetWindowTextW(window(), title, 32);
+  EXPECT_EQ(std::wstring(title), L"Form1");
+  EXPECT_EQ(shell->dpi(), 96u);
+  EXPECT_EQ(clientSize().cx, 378);
+  EXPECT_EQ(clientSize().cy, 480);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_STYLE));
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW))
+      << "caption, system menu, sizing frame, minimise and maximise boxes";
+  EXPECT_EQ(shell->shownRect(*form.Image8), (RECT{16, 200, 49, 225}));
+  EXPECT_EQ(shell->shownRect(*form.Label2), (RECT{145, 448, 217, 480})) << "inside the ground bar";
+  EXPECT_EQ(childRect(window(), shell->windowOf(*form.Label2)), (RECT{145, 448, 217, 480}));
+  EXPECT_EQ(childRect(window(), button()), (RECT{0, 448, 80, 480}));
+  EXPECT_EQ(form.Width, logicalOuterWidth(window(), 96)) << "the outer width, frame included";
+}
+
+// A tick repaints the old and the new place of what moved, and nothing else.
+TEST_F(Window, ATickInvalidatesOnlyWhereSomethingMoved) {
+  UpdateWindow(window());  // the first frame painted: nothing is left to paint
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(GetUpdateRgn(window(), update, FALSE), NULLREGION);
+
+  shell->dispatch("fall", [this] { form.Timer1Timer(form.Timer1); });  // the bird: 200 to 225
+  HRGN expected = CreateRectRgn(16, 200, 49, 250);
+  EXPECT_EQ(GetUpdateRgn(window(), update, FALSE), SIMPLEREGION);
+  EXPECT_TRUE(EqualRgn(update, expected));
+  UpdateWindow(window());
+
+  shell->dispatch("scroll", [this] { form.Timer2Timer(form.Timer2); });  // every pipe 10 left
+  SetRectRgn(expected, 0, 0, 0, 0);
+  for (TImage* pipe :
+       {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6, form.Image7}) {
+    const RECT now = shell->shownRect(*pipe);
+    HRGN moved = CreateRectRgn(now.left, now.top, now.right + 10, now.bottom);
+    CombineRgn(expected, expected, moved, RGN_OR);
+    DeleteObject(moved);
+  }
+  GetUpdateRgn(window(), update, FALSE);
+  EXPECT_TRUE(EqualRgn(update, expected));
+  RECT bounds;
+  GetRgnBox(update, &bounds);
+  // The bottom pipes reach a unit below the playfield, under the ground bar.
+  EXPECT_EQ(bounds, (RECT{94, 0, 352, 449})) << text(bounds);
+  DeleteObject(expected);
+  DeleteObject(update);
+}
+
+TEST_F(Window, ViewsFollowTheModelAfterTicksHitsAndResizes) {
+  form.Image8->Position.Y = 60;  // a tick puts it level with pair 1's top pipe
+  form.Image3->Position.X = form.Image2->Position.X = 45;
+  shell->dispatch("tick", [this] { form.Timer1Timer(form.Timer1); });
+  EXPECT_EQ(form.Label2->Text, "1");
+  // The pair goes to the window's outer width, frame included, as the window system says.
+  EXPECT_EQ(form.Image3->Position.X, static_cast<float>(logicalOuterWidth(window(), 96)));
+  EXPECT_EQ(shell->shownRect(*form.Image8), (RECT{16, 85, 49, 110}));
+  EXPECT_EQ(shell->shownRect(*form.Image3).left, form.Width);
+
+  resizeClientTo(500, 600);
+  EXPECT_EQ(form.ClientWidth, 500);
+  EXPECT_EQ(form.ClientHeight, 600);
+  EXPECT_EQ(form.Image1->Height, 568);
+  EXPECT_EQ(shell->shownRect(*form.Image1), (RECT{0, 0, 500, 568}));
+  EXPECT_EQ(shell->shownRect(*form.Image9), (RECT{0, 568, 500, 600}));
+  EXPECT_EQ(childRect(window(), shell->windowOf(*form.Label2)), (RECT{145, 568, 217, 600}));
+  EXPECT_EQ(childRect(window(), button()), (RECT{0, 568, 80, 600}));
+  shell->dispatch("tick", [] {});
+  EXPECT_EQ(form.Width, logicalOuterWidth(window(), 96));
+}
+
+TEST_F(Window, MinimisedTheSceneKeepsItsSize) {
+  ShowWindow(window(), SW_MINIMIZE);
+  pumpMessages();
+  EXPECT_EQ(form.ClientWidth, 378);
+  EXPECT_EQ(form.Image1->Height, 448);
+  ShowWindow(window(), SW_RESTORE);
+  pumpMessages();
+  EXPECT_EQ(form.ClientWidth, 378);
+  EXPECT_EQ(form.ClientHeight, 480);
+}
+
+// Windows tells a per-monitor aware window of a new scale with WM_DPICHANGED and the rectangle it
+// suggests; everything is then logical units times the new DPI / 96.
+struct Scale {
+  UINT dpi;
+  SIZE client;
+  RECT bird;
+};
+
+class Scales : public ShellWindow, public ::testing::WithParamInterface<Scale> {};
+
+TEST_P(Scales, EverySizeIsLogicalUnitsTimesTheDpiOver96) {
+  const Scale& scale = GetParam();
+  // Windows suggests the client size at the new scale inside the frame it draws at that scale;
+  // Wine draws its frame the same at every scale, so the suggestion is made with the frame the
+  // window has.
+  RECT outer;
+  GetWindowRect(window(), &outer);
+  const SIZE frame = {outer.right - outer.left - clientSize().cx,
+                      outer.bottom - outer.top - clientSize().cy};
+  RECT suggested = {outer.left, outer.top, outer.left + scale.client.cx + frame.cx,
+                    outer.top + scale.client.cy + frame.cy};
+  SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(scale.dpi, scale.dpi),
+               reinterpret_cast<LPARAM>(&suggested));
+  pumpMessages();
+
+  EXPECT_EQ(shell->dpi(), scale.dpi);
+  EXPECT_EQ(clientSize().cx, scale.client.cx);
+  EXPECT_EQ(clientSize().cy, scale.client.cy);
+  EXPECT_EQ(form.ClientWidth, 378) << "the same logical size";
+  EXPECT_EQ(form.ClientHeight, 480);
+  EXPECT_EQ(shell->shownRect(*form.Image8), scale.bird) << text(shell->shownRect(*form.Image8));
+  const auto device = [&](int logical) { return MulDiv(logical, static_cast<int>(scale.dpi), 96); };
+  EXPECT_EQ(childRect(window(), button()), (RECT{0, device(448), device(80), device(480)}));
+  shell->dispatch("tick", [] {});
+  EXPECT_EQ(form.Width, logicalOuterWidth(window(), scale.dpi));
+
+  // The labels' font is the system's message font at this DPI.
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(
+      SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, scale.dpi));
+  LOGFONTW font = {};
+  ASSERT_NE(GetObjectW(shell->labelFont(), sizeof font, &font), 0);
+  EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight);
+  EXPECT_EQ(std::wstring(font.lfFaceName), std::wstring(metrics.lfMessageFont.lfFaceName));
+  NONCLIENTMETRICSW at96 = {};
+  at96.cbSize = sizeof at96;
+  ASSERT_TRUE(SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof at96, &at96, 0, 96));
+  EXPECT_NEAR(std::abs(font.lfHeight),
+              std::abs(at96.lfMessageFont.lfHeight) * static_cast<int>(scale.dpi) / 96.0, 1.0)
+      << "scaled with the DPI";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Dpi, Scales, ::testing::Values(
+    Scale{96, {378, 480}, {16, 200, 49, 225}},
+    Scale{120, {473, 600}, {20, 250, 61, 281}},
+    // Larger scales make the window taller than the 1024 rows of the test's screen, which Wine
+    // does not let it grow past.
+    Scale{144, {567, 720}, {24, 300, 74, 338}}),
+    [](const auto& info) { return std::to_string(info.param.dpi); });
+// clang-format on
+
+TEST(Pictures, TheFinerDrawingsAreUsedAboveScaleOne) {
+  const shell::EmbeddedPicture& bird = shell::pictureNamed("bird");
+  UINT width = 0, height = 0;
+  bird.forScale(1.0).GetSize(&width, &height);
+  EXPECT_EQ(width, 38u);
+  EXPECT_EQ(height, 26u);
+  bird.forScale(1.5).GetSize(&width, &height);
+  EXPECT_EQ(width, 76u);
+  EXPECT_EQ(height, 52u);
+}
+
+TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {
+  try {
+    shell::pictureNamed("noSuchPicture");
+    ADD_FAILURE() << "a missing picture was accepted";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("noSuchPicture"), std::string::npos) << error.what();
+  }
+}
+
+// Top-level windows of this thread: a window that could not be made leaves none behind.
+int threadWindows() {
+  int count = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM counted) {
+        wchar_t name[32] = {};
+        GetClassNameW(window, name, 32);
+        if (std::wstring(name) == L"skyhopForm") ++*reinterpret_cast<int*>(counted);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+TEST(Pictures, AFormWithAMissingPictureIsNotShownAtAll) {
+  TForm form(nullptr);
+  form.Caption = "Form1";
+  form.ClientWidth = 100;
+  form.ClientHeight = 100;
+  auto* image = form.CreateComponent<TImage>("Image1");
+  image->SetParent(form);
+  image->Bitmap = "noSuchPicture";
+  const int before = threadWindows();
+  try {
+    shell::FormWindow window(form);
+    ADD_FAILURE() << "a window was made without its picture";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot load the picture noSuchPicture"),
+              std::string::npos)
+        << error.what();
+  }
+  pumpMessages();
+  EXPECT_EQ(threadWindows(), before);
+}
+
+TEST_F(Window, HandlerExceptionIsReportedAndPlayGoesOn) {
+  form.Label2->Text = "not a number";
+  form.Image8->Position.Y = 60;
+  form.Image3->Position.X = form.Image2->Position.X = 45;
+  shell->startTimers();
+  ASSERT_EQ(shell->clocks().size(), 2u);
+  const UINT_PTR fall =
+      shell->clocks()[0].timer == form.Timer1 ? shell->clocks()[0].id : shell->clocks()[1].id;
+  ::testing::internal::CaptureStderr();
+  SendMessageW(window(), WM_TIMER, fall, 0);
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("skyhop: Timer1.OnTimer failed: 'not a number' is not a valid integer "
+                          "value"),
+            std::string::npos)
+      << reported;
+  // The fall came before the failure, and the view shows it.
+  EXPECT_EQ(form.Image8->Position.Y, 85);
+  EXPECT_EQ(shell->shownRect(*form.Image8), (RECT{16, 85, 49, 110}));
+  // The loop goes on: the next tick falls again, and keys still reach the form.
+  form.Label2->Text = "0";
+  SendMessageW(window(), WM_TIMER, fall, 0);
+  EXPECT_EQ(form.Image8->Position.Y, 110);
+  pressKey(VK_UP, {}, true);
+  EXPECT_EQ(form.Image8->Position.Y, 95);
+  EXPECT_TRUE(IsWindow(window()));
+}
+
+TEST_F(Window, EachOfTheTwoClocksDrivesOnlyItsOwnHandler) {
+  shell->startTimers();
+  ASSERT_EQ(shell->clocks().size(), 2u);
+  UINT_PTR fall = 0, scroll = 0;
+  for (const auto& clock : shell->clocks()) {
+    (clock.timer == form.Timer1 ? fall : scroll) = clock.id;
+  }
+  ASSERT_NE(fall, scroll);
+  SendMessageW(window(), WM_TIMER, fall, 0);
+  EXPECT_EQ(form.Image8->Position.Y, 225);
+  EXPECT_EQ(form.Image3->Position.X, 104) << "the fall clock scrolled";
+  SendMessageW(window(), WM_TIMER, scroll, 0);
+  EXPECT_EQ(form.Image8->Position.Y, 225) << "the scroll clock made the bird fall";
+  EXPECT_EQ(form.Image3->Position.X, 94);
+  EXPECT_EQ(shell->shownRect(*form.Image3).left, 94);
+}
+
+// The clocks are real Windows timers: they tick by themselves, and go on while the window is
+// minimised. Faster than the game's second here, so that the test need not wait for many.
+TEST_F(Window, BothClocksTickByThemselvesAlsoMinimised) {
+  int falls = 0, scrolls = 0;
+  for (auto [timer, count] : {std::pair{form.Timer1, &falls}, std::pair{form.Timer2, &scrolls}}) {
+    timer->OnTimer = [count, handler = timer->OnTimer](TObject* sender) {
+      handler(sender);
+      ++*count;
+    };
+    timer->Interval = 20;
+  }
+  shell->startTimers();
+  EXPECT_TRUE(pumpUntil([&] { return falls >= 3 && scrolls >= 3; }, 10000))
+      << falls << " fall ticks, " << scrolls << " scroll ticks";
+  ShowWindow(window(), SW_MINIMIZE);
+  const int fallsBefore = falls, scrollsBefore = scrolls;
+  EXPECT_TRUE(
+      pumpUntil([&] { return falls >= fallsBefore + 3 && scrolls >= scrollsBefore + 3; }, 10000))
+      << "minimised: " << falls - fallsBefore << " fall ticks, " << scrolls - scrollsBefore
+      << " scroll ticks";
+  EXPECT_TRUE(IsIconic(window()));
+  EXPECT_EQ(form.Image8->Position.Y, 200 + 25 * falls);
+}
+
+// Keys sent to whichever window holds the keyboard, with the lift each should give and what the
+// form's key handler should be given (0: nothing).
+struct KeyRoute {
+  const char* what;
+  int key;
+  std::vector<int> held;
+  bool extended;
+  bool buttonFocused;
+  float lift;
+  Word handed;
+  UINT message = WM_KEYDOWN;
+};
+
+class KeyRoutes : public ShellWindow, public ::testing::WithParamInterface<KeyRoute> {};
+
+TEST_P(KeyRoutes, ReachTheGameAsDescribed) {
+  const KeyRoute& route = GetParam();
+  std::vector<std::pair<Word, TShiftState>> handed;
+  form.OnKeyDown = [this, &handed](TObject* sender, Word& key, WideChar& keyChar,
+                                   TShiftState shift) {
+    handed.emplace_back(key, shift);
+    form.FormKeyDown(sender, key, keyChar, shift);
+  };
+  if (route.buttonFocused) {
+    SetFocus(button());
+    ASSERT_EQ(GetFocus(), button());
+  }
+  holdKeys({});
+  BYTE state[256] = {};
+  for (const int key : route.held) state[key] = 0x80;
+  SetKeyboardState(state);
+  SendMessageW(GetFocus(), route.message, static_cast<WPARAM>(route.key),
+               keyParam(route.key, route.extended, false) |
+                   (route.message == WM_SYSKEYDOWN ? LPARAM{1} << 29 : 0));
+  holdKeys({});
+  releaseKey(route.key);
+  EXPECT_EQ(form.Image8->Position.Y, 200 - route.lift);
+  EXPECT_EQ(shell->shownRect(*form.Image8).top, static_cast<LONG>(200 - route.lift));
+  if (route.handed == 0) {
+    EXPECT_TRUE(handed.empty()) << "the form was given key " << handed.front().first;
+  } else {
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].first, route.handed);
+    bool shift = false;
+    for (const int key : route.held) shift = shift || key == VK_SHIFT;
+    EXPECT_EQ(handed[0].second.Contains(TShiftStateItem::ssShift), shift);
+  }
+  EXPECT_EQ(GetFocus(), route.buttonFocused ? button() : window()) << "the focus stayed";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Keyboard, KeyRoutes, ::testing::Values(
+    KeyRoute{"Up", VK_UP, {}, true, false, 15, vkUp},
+    KeyRoute{"ShiftUp", VK_UP, {VK_SHIFT}, true, false, 15, vkUp},
+    // The keypad's 8 with Num Lock off is the Up arrow without the extended bit.
+    KeyRoute{"KeypadUpNumLockOff", VK_UP, {}, false, false, 15, vkUp},
+    KeyRoute{"Keypad8NumLockOn", VK_NUMPAD8, {}, false, false, 0, vkNumpad0 + 8},
+    KeyRoute{"AltUp", VK_UP, {VK_MENU}, true, false, 15, vkUp, WM_SYSKEYDOWN},
+    KeyRoute{"Down", VK_DOWN, {}, true, false, 0, vkDown},
+    KeyRoute{"Space", VK_SPACE, {}, false, false, 0, vkSpace},
+    KeyRoute{"Return", VK_RETURN, {}, false, false, 0, vkReturn},
+    KeyRoute{"Escape", VK_ESCAPE, {}, false, false, 0, vkEscape},
+    KeyRoute{"Letter", 'W', {}, false, false, 0, vkA + ('W' - 'A')},
+    KeyRoute{"FocusedUp", VK_UP, {}, true, true, 15, vkUp},
+    KeyRoute{"FocusedShiftUp", VK_UP, {VK_SHIFT}, true, true, 15, vkUp},
+    KeyRoute{"FocusedKeypadUp", VK_UP, {}, false, true, 15, vkUp},
+    KeyRoute{"FocusedSpace", VK_SPACE, {}, false, true, 15, 0},
+    KeyRoute{"FocusedReturn", VK_RETURN, {}, false, true, 15, 0},
+    KeyRoute{"FocusedKeypadEnter", VK_RETURN, {}, true, true, 15, 0},
+    KeyRoute{"FocusedShiftSpace", VK_SPACE, {VK_SHIFT}, false, true, 0, vkSpace},
+    KeyRoute{"FocusedCtrlReturn", VK_RETURN, {VK_CONTROL}, false, true, 0, vkReturn},
+    KeyRoute{"FocusedAltUp", VK_UP, {VK_MENU}, true, true, 15, vkUp, WM_SYSKEYDOWN},
+    KeyRoute{"FocusedDown", VK_DOWN, {}, true, true, 0, vkDown},
+    KeyRoute{"FocusedLetter", 'W', {}, false, true, 0, vkA + ('W' - 'A')},
+    KeyRoute{"FocusedEscape", VK_ESCAPE, {}, false, true, 0, vkEscape}),
+    [](const auto& info) { return std::string(info.param.what); });
+// clang-format on
+
+TEST_F(Window, EveryAutoRepeatedKeyDownIsAFlapOfItsOwnAndTheReleaseNone) {
+  for (const bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "Space on the button" : "Up on the window");
+    if (focused) SetFocus(button());
+    const int key = focused ? VK_SPACE : VK_UP;
+    const float before = form.Image8->Position.Y;
+    for (int i = 0; i < 5; ++i) {
+      SendMessageW(GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(key),
+                   keyParam(key, !focused, i > 0));
+    }
+    releaseKey(key);
+    pumpMessages();
+    EXPECT_EQ(form.Image8->Position.Y, before - 75);
+    if (focused) {
+      EXPECT_EQ(SendMessageW(button(), BM_GETSTATE, 0, 0) & BST_PUSHED, 0)
+          << "the button is not left pressed";
+    }
+  }
+}
+
+TEST_F(Window, TheButtonIsARealPushButtonThatFlapsOnAClickAndTakesTheFocus) {
+  wchar_t name[32] = {};
+  GetClassNameW(button(), name, 32);
+  EXPECT_EQ(_wcsicmp(name, L"Button"), 0) << "a BUTTON window";
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(button(), GWL_STYLE));
+  EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW)) << "drawn with its arrow";
+  // At start Space is no flap: the window holds the keyboard until the player picks the button.
+  EXPECT_EQ(liftOfSpace(), 0);
+
+  clickAt({40, 464});
+  EXPECT_EQ(form.Image8->Position.Y, 185);
+  EXPECT_EQ(GetFocus(), button());
+  EXPECT_EQ(liftOfSpace(), 15);
+  // BM_CLICK is how other programs (and screen readers' default action) press it.
+  SendMessageW(button(), BM_CLICK, 0, 0);
+  pumpMessages();
+  EXPECT_EQ(form.Image8->Position.Y, 155);
+}
+
+// The arrow is drawn into the frame over the ground bar: dark at the button's middle, against the
+// sandy bar beside it. No exact pixels: the arrow is antialiased.
+TEST_F(Window, TheButtonShowsAnUpArrowAndNoCaption) {
+  HDC frame = shell->composedFrame();
+  ASSERT_NE(frame, nullptr);
+  const auto brightness = [frame](int x, int y) {
+    const COLORREF colour = GetPixel(frame, x, y);
+    return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+  };
+  const int bar = brightness(70, 464);
+  EXPECT_GT(bar - brightness(40, 460), 200) << "the arrow's head";
+  EXPECT_GT(bar - brightness(40, 468), 200) << "the arrow's shaft";
+  EXPECT_LT(std::abs(bar - brightness(30, 468)), 60) << "beside the shaft, the bar shows through";
+  EXPECT_LT(std::abs(bar - brightness(40, 452)), 60) << "above the arrow's tip";
+}
+
+class Focus : public ShellWindow {};
+
+TEST_F(Focus, PicturesHaveNoWindowAndClicksOnThemOrOnLabelsLeaveTheKeyboardWhereItIs) {
+  for (TImage* image : {form.Image1, form.Image2, form.Image8, form.Image9}) {
+    EXPECT_EQ(shell->windowOf(*image), nullptr) << image->Name;
+  }
+  // At start it stays with the window: Space is still no flap after a click on the sky.
+  clickAt({70, 30});
+  EXPECT_EQ(GetFocus(), window());
+  EXPECT_EQ(liftOfSpace(), 0);
+
+  clickAt({40, 464});  // the button: the bird stands at 185 now
+  ASSERT_EQ(GetFocus(), button());
+  const struct {
+    TControl* control;
+    POINT at;
+  } spots[] = {
+      {form.Image8, {30, 195}},   // the bird
+      {form.Image1, {70, 30}},    // the sky
+      {form.Image3, {124, 50}},   // a top pipe
+      {form.Image5, {228, 400}},  // a bottom pipe
+      {form.Image9, {300, 464}},  // the ground bar right of the counters
+      {form.Label1, {110, 464}},  // the score
+      {form.Label2, {180, 464}},  // the hits
+  };
+  for (const auto& spot : spots) {
+    SCOPED_TRACE(spot.control->Name);
+    const HWND under = ChildWindowFromPointEx(window(), spot.at, CWP_SKIPINVISIBLE);
+    const HWND own = shell->windowOf(*spot.control);
+    ASSERT_EQ(under, own != nullptr ? own : window());
+    clickAt(spot.at);
+    EXPECT_EQ(GetFocus(), button());
+    EXPECT_EQ(liftOfSpace(), 15);
+  }
+}
+
+TEST_F(Focus, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepItThere) {
+  std::vector<Word> handed;
+  form.OnKeyDown = [&handed](TObject*, Word& key, WideChar&, TShiftState) {
+    handed.push_back(key);
+  };
+  const struct {
+    const char* what;
+    std::vector<bool> shifted;
+  } sequences[] = {{"Tab first", {false, false, true}}, {"Shift+Tab first", {true, true, false}}};
+  for (const auto& sequence : sequences) {
+    SCOPED_TRACE(sequence.what);
+    SetFocus(window());  // back to the start: the window holds the keyboard
+    ASSERT_EQ(liftOfSpace(), 0);
+    int step = 0;
+    for (const bool shift : sequence.shifted) {
+      if (shift) {
+        pressKey(VK_TAB, {VK_SHIFT});
+      } else {
+        pressKey(VK_TAB);
+      }
+      releaseKey(VK_TAB);
+      EXPECT_EQ(GetFocus(), button()) << "after key " << ++step;
+      EXPECT_EQ(liftOfSpace(), 15) << "after key " << step;
+    }
+  }
+  for (const Word key : handed) EXPECT_NE(key, vkTab) << "Tab moved the focus and went no further";
+}
+
+TEST_F(Focus, TheKeyboardComesBackToWhereItWasWhenTheWindowIsActivatedAgain) {
+  SetFocus(button());
+  SendMessageW(window(), WM_ACTIVATE, WA_INACTIVE, 0);
+  SetFocus(window());
+  SendMessageW(window(), WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(GetFocus(), button());
+}
+
+TEST_F(Window, ClosingEndsTheMessageLoopWithExitCodeZero) {
+  SendMessageW(window(), WM_CLOSE, 0, 0);
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 0u);
+  EXPECT_FALSE(IsWindow(shell->handle()));
+}
+
+// What a screen reader reads through the standard accessibility interface, asked of each
+// control's window; and the tooltips a player hovering over the ground bar gets.
+class Accessible : public ShellWindow {
+ protected:
+  struct Read {
+    std::wstring name, value;
+    long role = 0;
+  };
+  static Read read(HWND window) {
+    Read read;
+    IAccessible* object = nullptr;
+    const HRESULT found =
+        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&object));
+    EXPECT_TRUE(SUCCEEDED(found) && object != nullptr) << std::hex << found;
+    if (object == nullptr) return read;
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if (SUCCEEDED(object->get_accName(self, &text)) && text != nullptr) read.name = text;
+    SysFreeString(text);
+    text = nullptr;
+    if (SUCCEEDED(object->get_accValue(self, &text)) && text != nullptr) read.value = text;
+    SysFreeString(text);
+    VARIANT role;
+    VariantInit(&role);
+    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
+    object->Release();
+    return read;
+  }
+
+  std::wstring tooltipOf(HWND tool) const {
+    HWND tips = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND candidate, LPARAM found) {
+          wchar_t name[32] = {};
+          GetClassNameW(candidate, name, 32);
+          if (std::wstring(name) == TOOLTIPS_CLASSW) *reinterpret_cast<HWND*>(found) = candidate;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&tips));
+    if (tips == nullptr) return L"(no tooltips)";
+    wchar_t text[80] = {};
+    TTTOOLINFOW info = {};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.hwnd = window();
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    info.lpszText = text;
+    SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+    return text;
+  }
+};
+
+TEST_F(Accessible, HintsBecomeTooltipsAndNamesAndCountersReadTheirNumber) {
+  const struct {
+    const TControl* control;
+    std::wstring hint;
+    long role;
+  } hinted[] = {{form.Button1, L"Flap (Up arrow)", ROLE_SYSTEM_PUSHBUTTON},
+                {form.Label1, L"Score", ROLE_SYSTEM_STATICTEXT},
+                {form.Label2, L"Hits", ROLE_SYSTEM_STATICTEXT}};
+  for (const auto& [control, hint, role] : hinted) {
+    SCOPED_TRACE(control->Name);
+    const HWND own = shell->windowOf(*control);
+    EXPECT_EQ(tooltipOf(own), hint);
+    const Read said = read(own);
+    EXPECT_EQ(said.name, hint);
+    EXPECT_EQ(said.role, role);
+  }
+  EXPECT_EQ(read(shell->windowOf(*form.Label2)).value, L"0");
+  form.Image8->Position.Y = 60;  // a tick puts it level with pair 1's top pipe
+  form.Image3->Position.X = form.Image2->Position.X = 45;
+  shell->dispatch("tick", [this] { form.Timer1Timer(form.Timer1); });
+  ASSERT_EQ(form.Label2->Text, "1");
+  EXPECT_EQ(read(shell->windowOf(*form.Label2)).value, L"1");
+  EXPECT_EQ(read(shell->windowOf(*form.Label1)).value, L"0");
+}
+
+}  // namespace

@@ -20,6 +20,7 @@ _GET_GEOMETRY = 14
 _QUERY_TREE = 15
 _INTERN_ATOM = 16
 _GET_PROPERTY = 20
+_TRANSLATE_COORDINATES = 40
 _GET_INPUT_FOCUS = 43
 _GET_IMAGE = 73
 _QUERY_EXTENSION = 98
@@ -180,6 +181,12 @@ class Connection:
         data = self._reply(self._send(struct.pack("<BxHI", _GET_GEOMETRY, 2, window)),
                            "GetGeometry")
         return struct.unpack_from("<HH", data, 16)
+
+    def origin(self, window):
+        """Where the window's top-left corner lies on the root window."""
+        data = self._reply(self._send(struct.pack("<BxHIIhh", _TRANSLATE_COORDINATES, 4, window,
+                                                  self.root, 0, 0)), "TranslateCoordinates")
+        return struct.unpack_from("<hh", data, 12)
 
     def children(self, window):
         data = self._reply(self._send(struct.pack("<BxHI", _QUERY_TREE, 2, window)), "QueryTree")

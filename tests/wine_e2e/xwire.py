@@ -2,8 +2,9 @@
 
 The Wine checks read the game's window many times a second; a tool process per screenshot
 (ImageMagick's import) costs a tenth of a second each, which is most of the time between two
-ticks. Only what the checks use is here: window contents (GetImage), sizes (GetGeometry), the
-root's structure events (windows appearing) and the Damage extension (what was drawn, and when).
+ticks. Only what the checks and bench/wine_compare.py use is here: window contents (GetImage),
+sizes and places (GetGeometry, TranslateCoordinates), properties, the root's structure events
+(windows appearing) and the Damage extension (what was drawn, and when).
 Python's standard library only. Xvfb as with_x.sh starts it takes local clients without a cookie.
 """
 

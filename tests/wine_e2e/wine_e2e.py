@@ -149,16 +149,25 @@ def wait_exit(process, timeout):
         return None
 
 
+def tolerance(scale, edge_only=False):
+    """How far, in device pixels, a move seen on screen may be from the logical move times the
+    scale. Nothing at a whole scale: every position is a whole pixel and the drawing the same. At
+    a fractional one every edge is rounded to a pixel on its own (half a pixel each way), and,
+    unless what is seen is a picture's edge itself, a row inside a picture scaled to 37 or 38
+    pixels can be one off."""
+    if scale == int(scale):
+        return 0
+    return 0.5 if edge_only else 1
+
+
 def decompose(moved, scale):
     """The (fall ticks, flaps) that move the bird by `moved` device pixels: 25a - 15b logical
     units. Unique for 0 <= b <= 4 (two pairs that gave the same move would differ by 3 ticks
     and 5 flaps). None when no such pair fits."""
-    logical = moved / scale
-    # At a scale that is not whole, every position is rounded to a device pixel on its own.
-    tolerance = 0.5 if scale == 1 else 1.5 / scale
     for flaps in range(5):
-        ticks = round((logical + FLAP_STEP * flaps) / FALL_STEP)
-        if ticks >= 0 and abs(FALL_STEP * ticks - FLAP_STEP * flaps - logical) <= tolerance:
+        ticks = round((moved / scale + FLAP_STEP * flaps) / FALL_STEP)
+        if ticks >= 0 and \
+                abs((FALL_STEP * ticks - FLAP_STEP * flaps) * scale - moved) <= tolerance(scale):
             return ticks, flaps
     return None
 
@@ -381,12 +390,13 @@ def check_window(game, report, client):
     extents = game.x.property(game.window, "_NET_FRAME_EXTENTS")
     report.check("the window manager framed it", len(extents) == 16,
                  str(struct.unpack("<4I", extents)) if len(extents) == 16 else "no frame extents")
+    # Wine gives a window that cannot be resized equal least and most sizes.
     hints = game.x.property(game.window, "WM_NORMAL_HINTS")
-    if len(hints) >= 36:
-        flags, = struct.unpack_from("<I", hints)
-        fixed = (flags & 0x30) == 0x30 and \
-            struct.unpack_from("<2I", hints, 20) == struct.unpack_from("<2I", hints, 28)
-        report.check("sizeable: no equal least and most size hints", not fixed)
+    fixed = len(hints) < 36 or ((struct.unpack_from("<I", hints)[0] & 0x30) == 0x30 and
+                                struct.unpack_from("<2I", hints, 20) ==
+                                struct.unpack_from("<2I", hints, 28))
+    report.check("sizeable: size hints that allow resizing", not fixed,
+                 f"{len(hints)} bytes of WM_NORMAL_HINTS")
 
 
 def check_scene(game, report):
@@ -468,11 +478,13 @@ def check_ticks(game, report):
                     else f"{pipes} -> {runs}"
         time.sleep(0.02)
     report.check(f"a fall tick moves the bird {FALL_STEP} down",
-                 moved_bird is not None and abs(moved_bird - FALL_STEP * game.scale) <= 1,
+                 moved_bird is not None and
+                 abs(moved_bird - FALL_STEP * game.scale) <= tolerance(game.scale),
                  f"moved {moved_bird} px")
     report.check(f"a scroll tick moves every pipe {SCROLL_STEP} left",
                  isinstance(moved_pipes, list) and len(moved_pipes) == 3 and
-                 all(abs(m + SCROLL_STEP * game.scale) <= 1 for m in moved_pipes),
+                 all(abs(m + SCROLL_STEP * game.scale) <= tolerance(game.scale, edge_only=True)
+                     for m in moved_pipes),
                  f"moved {moved_pipes}")
 
 

@@ -2,8 +2,9 @@
 
 The Wine checks read the game's window many times a second; a tool process per screenshot
 (ImageMagick's import) costs a tenth of a second each, which is most of the time between two
-ticks. Only what the checks use is here: window contents (GetImage), sizes (GetGeometry), the
-root's structure events (windows appearing) and the Damage extension (what was drawn, and when).
+ticks. Only what the checks and bench/wine_compare.py use is here: window contents (GetImage),
+sizes and places (GetGeometry, TranslateCoordinates), properties, the root's structure events
+(windows appearing) and the Damage extension (what was drawn, and when).
 Python's standard library only. Xvfb as with_x.sh starts it takes local clients without a cookie.
 """
 
@@ -20,6 +21,7 @@ _GET_GEOMETRY = 14
 _QUERY_TREE = 15
 _INTERN_ATOM = 16
 _GET_PROPERTY = 20
+_TRANSLATE_COORDINATES = 40
 _GET_INPUT_FOCUS = 43
 _GET_IMAGE = 73
 _QUERY_EXTENSION = 98
@@ -180,6 +182,12 @@ class Connection:
         data = self._reply(self._send(struct.pack("<BxHI", _GET_GEOMETRY, 2, window)),
                            "GetGeometry")
         return struct.unpack_from("<HH", data, 16)
+
+    def origin(self, window):
+        """Where the window's top-left corner lies on the root window."""
+        data = self._reply(self._send(struct.pack("<BxHIIhh", _TRANSLATE_COORDINATES, 4, window,
+                                                  self.root, 0, 0)), "TranslateCoordinates")
+        return struct.unpack_from("<hh", data, 12)
 
     def children(self, window):
         data = self._reply(self._send(struct.pack("<BxHI", _QUERY_TREE, 2, window)), "QueryTree")

@@ -107,4 +107,12 @@ void copyFrameOnto(HDC target, const RECT& area, HDC frame, const RECT& windowRe
          windowRect.left + area.left, windowRect.top + area.top, SRCCOPY);
 }
 
+void* windowOwner(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+  }
+  return reinterpret_cast<void*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
 }  // namespace shell

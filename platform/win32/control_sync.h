@@ -36,6 +36,10 @@ void addDamage(HRGN damage, const RECT& rect);
 // new one are damaged. Returns whether it changed.
 bool placeAt(RECT& shown, const RECT& now, const SyncContext& context);
 
+// The object a window of ours was created for (CreateWindowEx's last argument): kept with the
+// window when it is first created, read back for every later message; null before that.
+void* windowOwner(HWND window, UINT message, LPARAM lParam);
+
 // UTF-8, as the model keeps its text, to the UTF-16 Windows takes.
 std::wstring widen(const std::string& text);
 

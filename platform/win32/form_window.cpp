@@ -365,11 +365,7 @@ void FormWindow::makeFont() {
 }
 
 LRESULT CALLBACK FormWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = static_cast<FormWindow*>(windowOwner(window, message, lParam));
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   if (self->window_ == nullptr) self->window_ = window;
   // Nothing may unwind through Windows' own frames.

@@ -75,11 +75,7 @@ void LabelView::drawText(HDC frame, HFONT font, const RECT& part) const {
 }
 
 LRESULT CALLBACK LabelView::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-  }
-  auto* view = reinterpret_cast<LabelView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* view = static_cast<LabelView*>(windowOwner(window, message, lParam));
   if (view == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   if (view->window_ == nullptr) view->window_ = window;
   return view->handle(message, wParam, lParam);

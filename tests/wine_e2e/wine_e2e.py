@@ -14,6 +14,7 @@ and how far things move between two views of the window.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -488,62 +489,75 @@ def check_ticks(game, report):
                  f"moved {moved_pipes}")
 
 
-def case_command_line(arguments, report):
+@contextlib.contextmanager
+def session(arguments, report):
+    """A prefix of the case's own with its Wine server, a folder to work in, and a way to start the
+    game in it; every game started is ended, and the server with it, however the case ends."""
     with tempfile.TemporaryDirectory(prefix="skyhop-wine-e2e-") as work:
         wine = Wine(arguments.template, work)
-        try:
-            usage = open(arguments.usage, encoding="utf-8").read()
-            for option, expected in (("--version", "skyhop 1.0.0.0\n"), ("--help", usage)):
-                process = wine.start(arguments.program, option)
-                code = wait_exit(process, 30)
-                out, err = Wine.output(process)
-                report.check(f"{option}: exit code 0", code == 0, str(code))
-                report.check(f"{option}: the answer on standard output, in text-mode lines",
-                             out == expected.replace("\n", "\r\n"), repr(out[:80]))
-                report.check(f"{option}: nothing on standard error", err == "", repr(err[:80]))
-                # Started from a terminal, Wine gives the program a console on it.
-                typescript = os.path.join(work, "console.log")
-                command = f"wine '{arguments.program}' {option}"
-                done = subprocess.run(["script", "-qec", command, typescript], env=wine.env,
-                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL, timeout=60)
-                seen = screen_text(open(typescript, "rb").read().decode("utf-8", "replace"))
-                missing = [line for line in expected.splitlines() if line not in seen]
-                report.check(f"{option}: the answer reaches the console it was started from",
-                             done.returncode == 0 and not missing,
-                             f"exit {done.returncode}, {seen[:120]!r}")
+        games = []
 
-            # An unknown argument: a message and exit code 2, and no window ever mapped.
-            x = xwire.Connection()
-            x.select_events(x.root, xwire.SUBSTRUCTURE_NOTIFY)
-            process = wine.start(arguments.program, "--no-such-option")
+        def start_game(scale=1.0):
+            games.append(Game(wine, arguments.program, report, scale=scale))
+            return games[-1]
+
+        try:
+            yield wine, work, start_game
+        finally:
+            for game in games:
+                game.end()
+            wine.close()
+
+
+def case_command_line(arguments, report):
+    with session(arguments, report) as (wine, work, start_game):
+        usage = open(arguments.usage, encoding="utf-8").read()
+        for option, expected in (("--version", "skyhop 1.0.0.0\n"), ("--help", usage)):
+            process = wine.start(arguments.program, option)
             code = wait_exit(process, 30)
             out, err = Wine.output(process)
-            x.sync()
-            mapped = []
-            while (event := x.next_event(0)) is not None:
-                if event[0] & 0x7F == xwire.MAP_NOTIFY and not event[12]:
-                    mapped.append(struct.unpack_from("<I", event, 8)[0])
-            report.check("an unknown argument: exit code 2", code == 2, str(code))
-            report.check("an unknown argument: named on standard error with the usage",
-                         "unknown argument '--no-such-option'" in err and
-                         usage.splitlines()[0] in err, repr(err[:120]))
-            report.check("an unknown argument: no window mapped", not mapped, str(mapped))
-            # The watch sees windows: the game started plainly maps one.
-            game = Game(wine, arguments.program, report)
-            try:
-                x.sync()
-                mapped = []
-                while (event := x.next_event(0)) is not None:
-                    if event[0] & 0x7F == xwire.MAP_NOTIFY and not event[12]:
-                        mapped.append(struct.unpack_from("<I", event, 8)[0])
-                report.check("(the watch sees the window of a plain start)", bool(mapped))
-                report.check("closed by Alt+F4 it exits with 0", game.close_by_alt_f4() == 0)
-            finally:
-                game.end()
-            x.close()
-        finally:
-            wine.close()
+            report.check(f"{option}: exit code 0", code == 0, str(code))
+            report.check(f"{option}: the answer on standard output, in text-mode lines",
+                         out == expected.replace("\n", "\r\n"), repr(out[:80]))
+            report.check(f"{option}: nothing on standard error", err == "", repr(err[:80]))
+            # Started from a terminal, Wine gives the program a console on it.
+            typescript = os.path.join(work, "console.log")
+            command = f"wine '{arguments.program}' {option}"
+            done = subprocess.run(["script", "-qec", command, typescript], env=wine.env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=60)
+            seen = screen_text(open(typescript, "rb").read().decode("utf-8", "replace"))
+            missing = [line for line in expected.splitlines() if line not in seen]
+            report.check(f"{option}: the answer reaches the console it was started from",
+                         done.returncode == 0 and not missing,
+                         f"exit {done.returncode}, {seen[:120]!r}")
+
+        # An unknown argument: a message and exit code 2, and no window ever mapped.
+        x = xwire.Connection()
+        x.select_events(x.root, xwire.SUBSTRUCTURE_NOTIFY)
+        process = wine.start(arguments.program, "--no-such-option")
+        code = wait_exit(process, 30)
+        out, err = Wine.output(process)
+        x.sync()
+        mapped = []
+        while (event := x.next_event(0)) is not None:
+            if event[0] & 0x7F == xwire.MAP_NOTIFY and not event[12]:
+                mapped.append(struct.unpack_from("<I", event, 8)[0])
+        report.check("an unknown argument: exit code 2", code == 2, str(code))
+        report.check("an unknown argument: named on standard error with the usage",
+                     "unknown argument '--no-such-option'" in err and
+                     usage.splitlines()[0] in err, repr(err[:120]))
+        report.check("an unknown argument: no window mapped", not mapped, str(mapped))
+        # The watch sees windows: the game started plainly maps one.
+        game = start_game()
+        x.sync()
+        mapped = []
+        while (event := x.next_event(0)) is not None:
+            if event[0] & 0x7F == xwire.MAP_NOTIFY and not event[12]:
+                mapped.append(struct.unpack_from("<I", event, 8)[0])
+        report.check("(the watch sees the window of a plain start)", bool(mapped))
+        report.check("closed by Alt+F4 it exits with 0", game.close_by_alt_f4() == 0)
+        x.close()
 
 
 def screen_text(typescript):
@@ -557,160 +571,139 @@ def screen_text(typescript):
 
 
 def case_play(arguments, report):
-    with tempfile.TemporaryDirectory(prefix="skyhop-wine-e2e-") as work:
-        wine = Wine(arguments.template, work)
-        game = None
-        try:
-            game = Game(wine, arguments.program, report)
-            game.activate()
-            check_window(game, report, CLIENT)
-            check_scene(game, report)
-            check_ticks(game, report)
-            button = (game.px(40), game.px(464))
-            steps = (
-                ("Space, the window holding the keyboard", lambda: key("space"), True, 0),
-                ("Up", lambda: key("Up"), False, 1),
-                ("a click on the up button", lambda: click(game.window, *button), False, 1),
-                # The click gave the button the keyboard.
-                ("Space on the focused button", lambda: key("space"), False, 1),
-                ("Enter on the focused button", lambda: key("Return"), False, 1),
-                ("Up, the button holding the keyboard", lambda: key("Up"), False, 1),
-                ("Shift+Space on the focused button", lambda: key("shift+space"), True, 0),
-                ("Down", lambda: key("Down"), True, 0),
-            )
-            for what, action, marker, flaps in steps:
-                game.keep_bird_in_view()
-                try:
-                    got = game.flaps_by(action, marker)
-                    report.check(f"{what}: {'a flap, ' + str(FLAP_STEP) + ' up' if flaps else 'no flap'}",
-                                 got == flaps, f"{got} flaps")
-                except Failed as failure:
-                    report.check(what, False, str(failure))
-            code = game.close_by_alt_f4()
-            report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
-            out, err = Wine.output(game.process)
-            report.check("nothing reported on standard error", err == "", repr(err[:200]))
-        finally:
-            if game is not None:
-                game.end()
-            wine.close()
+    with session(arguments, report) as (wine, work, start_game):
+        game = start_game()
+        game.activate()
+        check_window(game, report, CLIENT)
+        check_scene(game, report)
+        check_ticks(game, report)
+        button = (game.px(40), game.px(464))
+        steps = (
+            ("Space, the window holding the keyboard", lambda: key("space"), True, 0),
+            ("Up", lambda: key("Up"), False, 1),
+            ("a click on the up button", lambda: click(game.window, *button), False, 1),
+            # The click gave the button the keyboard.
+            ("Space on the focused button", lambda: key("space"), False, 1),
+            ("Enter on the focused button", lambda: key("Return"), False, 1),
+            ("Up, the button holding the keyboard", lambda: key("Up"), False, 1),
+            ("Shift+Space on the focused button", lambda: key("shift+space"), True, 0),
+            ("Down", lambda: key("Down"), True, 0),
+        )
+        for what, action, marker, flaps in steps:
+            game.keep_bird_in_view()
+            try:
+                got = game.flaps_by(action, marker)
+                report.check(f"{what}: {'a flap, ' + str(FLAP_STEP) + ' up' if flaps else 'no flap'}",
+                             got == flaps, f"{got} flaps")
+            except Failed as failure:
+                report.check(what, False, str(failure))
+        code = game.close_by_alt_f4()
+        report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
+        out, err = Wine.output(game.process)
+        report.check("nothing reported on standard error", err == "", repr(err[:200]))
 
 
 def case_resize_and_minimise(arguments, report):
-    with tempfile.TemporaryDirectory(prefix="skyhop-wine-e2e-") as work:
-        wine = Wine(arguments.template, work)
-        game = None
+    with session(arguments, report) as (wine, work, start_game):
+        game = start_game()
+        game.activate()
+        check_scene(game, report)
+        bird_before = game.bird()
+
+        # A resize to a 500 x 600 client: the bar goes to the new bottom, the playfield fills
+        # the rest; the bird keeps its place.
+        run(["xdotool", "windowsize", str(game.window), "500", "600"])
+        deadline = time.monotonic() + 10
+        while game.client_size() != (500, 600) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        report.check("resized to a 500 x 600 client", game.client_size() == (500, 600),
+                     str(game.client_size()))
+
+        def realigned(image):
+            if (image.width, image.height) != (500, 600):
+                return None
+            bar = [x for x in range(222, 500, 6)
+                   if all(is_sand(*image.rgb(x, y)) for y in range(574, 598))]
+            return image if len(bar) == len(range(222, 500, 6)) else None
         try:
-            game = Game(wine, arguments.program, report)
-            game.activate()
-            check_scene(game, report)
-            bird_before = game.bird()
+            image = game.wait_for("the ground bar along the new bottom, full width",
+                                  realigned, 10)
+            report.check("the ground bar along the new bottom (568 to 600), full width", True)
+            report.check("the playfield reaches down to it at every width: grass above it",
+                         all(is_green(*image.rgb(x, y)) for x in (20, 200, 300, 420, 495)
+                             for y in (500, 560)))
+            report.check("no sand left where the bar was (448 to 480)",
+                         not any(is_sand(*image.rgb(x, y)) for x in range(222, 378, 6)
+                                 for y in (456, 470)))
+            report.check("the playfield's sky reaches the new right edge",
+                         sum(is_sky(*image.rgb(x, 12)) for x in range(380, 500)) >= 70)
+            dark = sum(1 for y in range(568, 600) for x in range(0, 80)
+                       if is_dark(*image.rgb(x, y)))
+            report.check("the button's arrow on the bar's new place", dark >= 4, str(dark))
+            top = game.bird_top(image)
+            moved = decompose(top - bird_before, 1) if top is not None else None
+            report.check("the bird in its place, moved by ticks only",
+                         moved is not None and moved[1] == 0, f"{bird_before} -> {top}")
+        except Failed as failure:
+            report.check("realigned to 500 x 600", False, str(failure))
 
-            # A resize to a 500 x 600 client: the bar goes to the new bottom, the playfield fills
-            # the rest; the bird keeps its place.
-            run(["xdotool", "windowsize", str(game.window), "500", "600"])
-            deadline = time.monotonic() + 10
-            while game.client_size() != (500, 600) and time.monotonic() < deadline:
-                time.sleep(0.02)
-            report.check("resized to a 500 x 600 client", game.client_size() == (500, 600),
-                         str(game.client_size()))
-
-            def realigned(image):
-                if (image.width, image.height) != (500, 600):
-                    return None
-                bar = [x for x in range(222, 500, 6)
-                       if all(is_sand(*image.rgb(x, y)) for y in range(574, 598))]
-                return image if len(bar) == len(range(222, 500, 6)) else None
-            try:
-                image = game.wait_for("the ground bar along the new bottom, full width",
-                                      realigned, 10)
-                report.check("the ground bar along the new bottom (568 to 600), full width", True)
-                report.check("the playfield reaches down to it at every width: grass above it",
-                             all(is_green(*image.rgb(x, y)) for x in (20, 200, 300, 420, 495)
-                                 for y in (500, 560)))
-                report.check("no sand left where the bar was (448 to 480)",
-                             not any(is_sand(*image.rgb(x, y)) for x in range(222, 378, 6)
-                                     for y in (456, 470)))
-                report.check("the playfield's sky reaches the new right edge",
-                             sum(is_sky(*image.rgb(x, 12)) for x in range(380, 500)) >= 70)
-                dark = sum(1 for y in range(568, 600) for x in range(0, 80)
-                           if is_dark(*image.rgb(x, y)))
-                report.check("the button's arrow on the bar's new place", dark >= 4, str(dark))
-                top = game.bird_top(image)
-                moved = decompose(top - bird_before, 1) if top is not None else None
-                report.check("the bird in its place, moved by ticks only",
-                             moved is not None and moved[1] == 0, f"{bird_before} -> {top}")
-            except Failed as failure:
-                report.check("realigned to 500 x 600", False, str(failure))
-
-            # Minimised, the clocks go on: the bird sinks a tick's step for every second.
-            game.keep_bird_in_view()
-            before = game.bird()
-            seen_before = time.monotonic()
-            run(["xdotool", "windowminimize", "--sync", str(game.window)])
-            iconic_at = None
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline:
-                state = game.x.property(game.window, "WM_STATE")
-                if len(state) >= 4 and struct.unpack_from("<I", state)[0] == 3:
-                    iconic_at = time.monotonic()
-                    break
-                time.sleep(0.02)
-            report.check("minimised (WM_STATE iconic)", iconic_at is not None)
-            # Three seconds minimised: the ticks to be seen are the measure, there is no event.
-            while time.monotonic() < (iconic_at or 0) + 3:
-                state = game.x.property(game.window, "WM_STATE")
-                if not (len(state) >= 4 and struct.unpack_from("<I", state)[0] == 3):
-                    report.check("stays minimised", False)
-                    break
-                time.sleep(0.1)
-            restore_at = time.monotonic()
-            # Shown again, the window has lost its pixels (X keeps none for an unmapped window)
-            # until the game has painted it anew: what is read before is black or half drawn.
-            game.x.watch_damage(game.window)
-            game.activate()
-            game.wait_for_whole_repaint(10)
-            after = game.bird()
-            seen_after = time.monotonic()
-            moved = after - before
-            # Between the two views, as many ticks as whole seconds, give or take the one that
-            # may fall on either side.
-            least, most = int(restore_at - iconic_at) - 1 if iconic_at else 0, \
-                int(seen_after - seen_before) + 1
-            report.check(f"after {restore_at - (iconic_at or restore_at):.1f} s minimised the bird "
-                         f"has sunk a multiple of {FALL_STEP}, one per second",
-                         moved % FALL_STEP == 0 and least <= moved // FALL_STEP <= most,
-                         f"{moved} px in {seen_after - seen_before:.1f} s: "
-                         f"{moved / FALL_STEP:.1f} ticks")
-            code = game.close_by_alt_f4()
-            report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
-        finally:
-            if game is not None:
-                game.end()
-            wine.close()
+        # Minimised, the clocks go on: the bird sinks a tick's step for every second.
+        game.keep_bird_in_view()
+        before = game.bird()
+        seen_before = time.monotonic()
+        run(["xdotool", "windowminimize", "--sync", str(game.window)])
+        iconic_at = None
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            state = game.x.property(game.window, "WM_STATE")
+            if len(state) >= 4 and struct.unpack_from("<I", state)[0] == 3:
+                iconic_at = time.monotonic()
+                break
+            time.sleep(0.02)
+        report.check("minimised (WM_STATE iconic)", iconic_at is not None)
+        # Three seconds minimised: the ticks to be seen are the measure, there is no event.
+        while time.monotonic() < (iconic_at or 0) + 3:
+            state = game.x.property(game.window, "WM_STATE")
+            if not (len(state) >= 4 and struct.unpack_from("<I", state)[0] == 3):
+                report.check("stays minimised", False)
+                break
+            time.sleep(0.1)
+        restore_at = time.monotonic()
+        # Shown again, the window has lost its pixels (X keeps none for an unmapped window)
+        # until the game has painted it anew: what is read before is black or half drawn.
+        game.x.watch_damage(game.window)
+        game.activate()
+        game.wait_for_whole_repaint(10)
+        after = game.bird()
+        seen_after = time.monotonic()
+        moved = after - before
+        # Between the two views, as many ticks as whole seconds, give or take the one that
+        # may fall on either side.
+        least, most = int(restore_at - iconic_at) - 1 if iconic_at else 0, \
+            int(seen_after - seen_before) + 1
+        report.check(f"after {restore_at - (iconic_at or restore_at):.1f} s minimised the bird "
+                     f"has sunk a multiple of {FALL_STEP}, one per second",
+                     moved % FALL_STEP == 0 and least <= moved // FALL_STEP <= most,
+                     f"{moved} px in {seen_after - seen_before:.1f} s: "
+                     f"{moved / FALL_STEP:.1f} ticks")
+        code = game.close_by_alt_f4()
+        report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
 
 
 def case_dpi_144(arguments, report):
-    with tempfile.TemporaryDirectory(prefix="skyhop-wine-e2e-") as work:
-        wine = Wine(arguments.template, work)
-        game = None
-        try:
-            # Wine's system DPI, which GetDpiForWindow gives every window.
-            wine.registry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", 144)
-            game = Game(wine, arguments.program, report, scale=1.5)
-            game.activate()
-            check_window(game, report, (567, 720))
-            check_scene(game, report)
-            check_ticks(game, report)
-            game.keep_bird_in_view()
-            got = game.flaps_by(lambda: key("Up"))
-            report.check("Up: a flap of 15 units, 22 or 23 pixels", got == 1, f"{got} flaps")
-            code = game.close_by_alt_f4()
-            report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
-        finally:
-            if game is not None:
-                game.end()
-            wine.close()
+    with session(arguments, report) as (wine, work, start_game):
+        # Wine's system DPI, which GetDpiForWindow gives every window.
+        wine.registry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", 144)
+        game = start_game(scale=1.5)
+        game.activate()
+        check_window(game, report, (567, 720))
+        check_scene(game, report)
+        check_ticks(game, report)
+        game.keep_bird_in_view()
+        got = game.flaps_by(lambda: key("Up"))
+        report.check("Up: a flap of 15 units, 22 or 23 pixels", got == 1, f"{got} flaps")
+        code = game.close_by_alt_f4()
+        report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
 
 
 CASES = {

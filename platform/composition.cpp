@@ -1,0 +1,270 @@
+#include "composition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "stb_resize.h"
+
+namespace composition {
+
+namespace {
+
+// Anything beyond this is out of sight on any screen, and its device pixels still fit an int at
+// every scale the shells accept.
+constexpr double kFarAway = 1.0e6;
+
+double heldNear(double value) {
+  if (std::isnan(value)) return 0;
+  return std::clamp(value, -kFarAway, kFarAway);
+}
+
+int rounded(double value) { return static_cast<int>(std::lround(value)); }
+
+const TControl* parentControlOf(const TControl& control) {
+  return dynamic_cast<const TControl*>(control.Parent());
+}
+
+// Where a control stands in the form's client area: its position offset by its parents'.
+TPosition originOf(const TControl& control) {
+  TPosition at = control.Position;
+  for (const TControl* parent = parentControlOf(control); parent != nullptr;
+       parent = parentControlOf(*parent)) {
+    at.X += parent->Position.X;
+    at.Y += parent->Position.Y;
+  }
+  return at;
+}
+
+// Each channel of a premultiplied pixel times alpha / 255, rounded: two channels per multiply.
+std::uint32_t timesAlpha(std::uint32_t pixel, std::uint32_t alpha) {
+  std::uint32_t redBlue = (pixel & 0x00ff00ffu) * alpha + 0x00800080u;
+  redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+  std::uint32_t alphaGreen = ((pixel >> 8) & 0x00ff00ffu) * alpha + 0x00800080u;
+  alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+  return redBlue | alphaGreen;
+}
+
+// Source over destination, premultiplied.
+void blendRow(std::uint32_t* to, const std::uint32_t* from, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t pixel = from[i];
+    const std::uint32_t alpha = pixel >> 24;
+    if (alpha == 255) {
+      to[i] = pixel;
+    } else if (alpha != 0) {
+      to[i] = pixel + timesAlpha(to[i], 255 - alpha);
+    }
+  }
+}
+
+// What of `from` lies outside `cut`, as up to four rectangles.
+void subtract(const Rect& from, const Rect& cut, std::vector<Rect>& out) {
+  const Rect common = intersected(from, cut);
+  if (common.empty()) {
+    out.push_back(from);
+    return;
+  }
+  if (from.top < common.top) out.push_back({from.left, from.top, from.right, common.top});
+  if (common.bottom < from.bottom)
+    out.push_back({from.left, common.bottom, from.right, from.bottom});
+  if (from.left < common.left) out.push_back({from.left, common.top, common.left, common.bottom});
+  if (common.right < from.right)
+    out.push_back({common.right, common.top, from.right, common.bottom});
+}
+
+}  // namespace
+
+Rect intersected(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+Pixels scaled(const Pixels& source, int width, int height) {
+  Pixels result;
+  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return result;
+  result.width = width;
+  result.height = height;
+  result.opaque = source.opaque;
+  result.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (!resizePremultiplied(source.data.data(), source.width, source.height, result.data.data(),
+                           width, height)) {
+    throw std::bad_alloc();
+  }
+  return result;
+}
+
+void Damage::add(const Rect& rect) {
+  if (rect.empty()) return;
+  std::vector<Rect> pieces{rect};
+  std::vector<Rect> next;
+  for (const Rect& have : rects_) {
+    next.clear();
+    for (const Rect& piece : pieces) subtract(piece, have, next);
+    pieces.swap(next);
+    if (pieces.empty()) return;
+  }
+  rects_.insert(rects_.end(), pieces.begin(), pieces.end());
+}
+
+long long Damage::area() const {
+  long long total = 0;
+  for (const Rect& rect : rects_) total += static_cast<long long>(rect.width()) * rect.height();
+  return total;
+}
+
+Rect deviceRect(float x, float y, float width, float height, double scale) {
+  const double left = heldNear(x);
+  const double top = heldNear(y);
+  const double w = width > 0 ? std::min<double>(width, kFarAway) : 0;
+  const double h = height > 0 ? std::min<double>(height, kFarAway) : 0;
+  return {rounded(left * scale), rounded(top * scale), rounded((left + w) * scale),
+          rounded((top + h) * scale)};
+}
+
+PictureLayers::PictureLayers(const TContainer& form, Source source, Scaler scaler)
+    : source_(std::move(source)), scaler_(scaler) {
+  collect(form);
+}
+
+void PictureLayers::collect(const TContainer& container) {
+  for (TControl* control : container.Children()) {
+    if (const auto* image = dynamic_cast<const TImage*>(control)) {
+      layers_.push_back(Layer{image, {}, image->WrapMode, nullptr, {}, {}, {}});
+    }
+    collect(*control);
+  }
+}
+
+Rect PictureLayers::placeOf(const Layer& layer, const Rect& bounds) const {
+  if (layer.mode == TImageWrapMode::Stretch || layer.source == nullptr ||
+      layer.source->width <= 0 || layer.source->height <= 0 || bounds.empty()) {
+    return bounds;
+  }
+  // Fit: the largest rectangle of the picture's proportions inside the bounds, centred.
+  const double across = static_cast<double>(bounds.width()) / layer.source->width;
+  const double down = static_cast<double>(bounds.height()) / layer.source->height;
+  const double factor = std::min(across, down);
+  const int width = std::max(1, rounded(layer.source->width * factor));
+  const int height = std::max(1, rounded(layer.source->height * factor));
+  const int left = bounds.left + (bounds.width() - width) / 2;
+  const int top = bounds.top + (bounds.height() - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
+void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
+  const bool everything = scale != scale_ || area != area_ || incomplete_;
+  if (everything) damage.add(area);
+  incomplete_ = false;
+  scale_ = scale;
+  area_ = area;
+  for (Layer& layer : layers_) {
+    const TImage& image = *layer.image;
+    if (layer.source == nullptr || everything || image.Bitmap != layer.bitmap ||
+        image.WrapMode != layer.mode) {
+      const Pixels* source = &source_(image.Bitmap, scale);
+      if (source != layer.source) layer.ready = {};
+      layer.source = source;
+      layer.bitmap = image.Bitmap;
+      layer.mode = image.WrapMode;
+      damage.add(intersected(layer.rect, layer.clip));
+    }
+    const TPosition at = originOf(image);
+    Rect clip = area;
+    for (const TControl* parent = parentControlOf(image); parent != nullptr;
+         parent = parentControlOf(*parent)) {
+      const TPosition corner = originOf(*parent);
+      clip =
+          intersected(clip, deviceRect(corner.X, corner.Y, parent->Width, parent->Height, scale));
+    }
+    const Rect rect = placeOf(layer, deviceRect(at.X, at.Y, image.Width, image.Height, scale));
+    if (rect != layer.rect || clip != layer.clip) {
+      damage.add(intersected(layer.rect, layer.clip));
+      damage.add(intersected(rect, clip));
+      if (rect.width() != layer.rect.width() || rect.height() != layer.rect.height()) {
+        layer.ready = {};
+      }
+      layer.rect = rect;
+      layer.clip = clip;
+    }
+  }
+}
+
+const Pixels* PictureLayers::readyFor(Layer& layer) {
+  if (layer.source == nullptr || layer.rect.empty()) return nullptr;
+  if (layer.source->width == layer.rect.width() && layer.source->height == layer.rect.height()) {
+    return layer.source;
+  }
+  if (layer.ready.width != layer.rect.width() || layer.ready.height != layer.rect.height()) {
+    layer.ready = {};  // the old copy goes before the new one is made
+    try {
+      layer.ready = scaler_(*layer.source, layer.rect.width(), layer.rect.height());
+    } catch (const std::bad_alloc&) {
+      incomplete_ = true;
+      return nullptr;
+    }
+  }
+  return &layer.ready;
+}
+
+void PictureLayers::compose(const Surface& surface, const Damage& damage,
+                            std::uint32_t background) {
+  const Rect bounds{0, 0, surface.width, surface.height};
+  for (const Rect& damaged : damage.rects()) {
+    const Rect part = intersected(damaged, bounds);
+    if (part.empty()) continue;
+    // Nothing beneath an opaque picture that covers the whole part needs composing.
+    std::size_t first = 0;
+    bool covered = false;
+    for (std::size_t i = layers_.size(); i-- > 0;) {
+      const Layer& layer = layers_[i];
+      if (layer.source == nullptr || !layer.source->opaque) continue;
+      if (intersected(intersected(layer.rect, layer.clip), part) == part) {
+        first = i;
+        covered = true;
+        break;
+      }
+    }
+    if (!covered) {
+      for (int y = part.top; y < part.bottom; ++y) {
+        std::uint32_t* row = surface.pixels + y * surface.stride;
+        std::fill(row + part.left, row + part.right, background);
+      }
+    }
+    for (std::size_t i = first; i < layers_.size(); ++i) {
+      Layer& layer = layers_[i];
+      const Rect shown = intersected(intersected(layer.rect, layer.clip), part);
+      if (shown.empty()) continue;
+      const Pixels* pixels = readyFor(layer);
+      if (pixels == nullptr) continue;
+      for (int y = shown.top; y < shown.bottom; ++y) {
+        std::uint32_t* to = surface.pixels + y * surface.stride + shown.left;
+        const std::uint32_t* from =
+            pixels->data.data() + static_cast<std::ptrdiff_t>(y - layer.rect.top) * pixels->width +
+            (shown.left - layer.rect.left);
+        if (pixels->opaque) {
+          std::memcpy(to, from, static_cast<std::size_t>(shown.width()) * sizeof *to);
+        } else {
+          blendRow(to, from, shown.width());
+        }
+      }
+    }
+  }
+}
+
+Rect PictureLayers::shownRect(const TImage& image) const {
+  for (const Layer& layer : layers_) {
+    if (layer.image == &image) return intersected(layer.rect, layer.clip);
+  }
+  return {};
+}
+
+std::size_t PictureLayers::readyBytes() const {
+  std::size_t total = 0;
+  for (const Layer& layer : layers_) total += layer.ready.data.size() * sizeof(std::uint32_t);
+  return total;
+}
+
+}  // namespace composition

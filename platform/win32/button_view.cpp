@@ -173,6 +173,10 @@ LRESULT ButtonView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // drawn pressed.
       if (isActivationKey(wParam)) return 0;
       return DefSubclassProc(window_, message, wParam, lParam);
+    case WM_LBUTTONDBLCLK:
+      // An owner-drawn button takes a second press within the double-click time for a double
+      // click and never clicks; every press is a press here, as on a plain push button.
+      return DefSubclassProc(window_, WM_LBUTTONDOWN, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;  // the owner's drawing covers it all
     case WM_GETOBJECT:

@@ -431,6 +431,29 @@ TEST_F(Window, TheButtonIsARealPushButtonThatFlapsOnAClickAndTakesTheFocus) {
   EXPECT_EQ(form.Image8->Position.Y, 155);
 }
 
+// The window system turns a second press within the double-click time into a double click; on
+// a button every press is a flap of its own, however fast the player clicks.
+TEST_F(Window, EveryClickOnTheButtonIsAFlapHoweverFast) {
+  const LPARAM middle = MAKELPARAM(40, 16);
+  const float start = form.Image8->Position.Y;
+  SendMessageW(button(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  SendMessageW(button(), WM_LBUTTONUP, 0, middle);
+  for (int click = 0; click < 3; ++click) {
+    SendMessageW(button(), WM_LBUTTONDBLCLK, MK_LBUTTON, middle);
+    SendMessageW(button(), WM_LBUTTONUP, 0, middle);
+  }
+  pumpMessages();
+  EXPECT_EQ(start - form.Image8->Position.Y, 4 * 15.0f) << "four clicks, four flaps";
+  EXPECT_EQ(SendMessageW(button(), BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "not left pressed";
+  // Pressed twice but let go outside it, as on any push button: no flap.
+  SendMessageW(button(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  SendMessageW(button(), WM_LBUTTONUP, 0, middle);
+  SendMessageW(button(), WM_LBUTTONDBLCLK, MK_LBUTTON, middle);
+  SendMessageW(button(), WM_LBUTTONUP, 0, MAKELPARAM(40, 200));
+  pumpMessages();
+  EXPECT_EQ(start - form.Image8->Position.Y, 5 * 15.0f);
+}
+
 // The arrow is drawn into the frame over the ground bar: dark at the button's middle, against the
 // sandy bar beside it. No exact pixels: the arrow is antialiased.
 TEST_F(Window, TheButtonShowsAnUpArrowAndNoCaption) {

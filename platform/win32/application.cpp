@@ -12,9 +12,9 @@
 #include <exception>
 #include <string>
 
+#include "accessible.h"
 #include "control_sync.h"
 #include "form_window.h"
-#include "pictures.h"
 
 namespace {
 
@@ -84,12 +84,7 @@ void TApplication::Initialize() {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   if (!InitCommonControlsEx(&controls)) giveUp("cannot start the common controls");
-  try {
-    shell::imagingFactory();
-    shell::drawingFactory();
-  } catch (const std::exception& error) {
-    giveUp(std::string("cannot start: ") + error.what());
-  }
+  shell::startCom();
   SetConsoleCtrlHandler(onConsoleSignal, TRUE);
   session_ = std::make_unique<Session>();
 }
@@ -110,8 +105,8 @@ void TApplication::Run() {
       }
       closeOnConsoleSignal = nullptr;
     } catch (const std::exception& error) {
-      // Only making the window can throw here (a picture the program should carry is missing,
-      // Direct2D cannot draw); handlers report their own failures and never get this far.
+      // Only making the window can throw here (a picture the program should carry is missing or
+      // cannot be decoded); handlers report their own failures and never get this far.
       failure = error.what();
     }
   }

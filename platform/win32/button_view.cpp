@@ -4,10 +4,11 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 #include "keymap.h"
-#include "pictures.h"
 
 namespace shell {
 
@@ -18,24 +19,8 @@ constexpr UINT_PTR kSubclassId = 1;
 // The arrow's side, in logical units: the size of an icon on a tool button.
 constexpr double kArrowSide = 20;
 
-// An upward arrow in a square of side 1 centred on the origin.
-ID2D1PathGeometry* unitArrow() {
-  static ComPtr<ID2D1PathGeometry> arrow = [] {
-    ComPtr<ID2D1PathGeometry> geometry;
-    ComPtr<ID2D1GeometrySink> sink;
-    if (FAILED(drawingFactory().CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
-      return ComPtr<ID2D1PathGeometry>();
-    }
-    const D2D1_POINT_2F points[] = {{0.40f, 0.02f},  {0.15f, 0.02f},  {0.15f, 0.42f},
-                                    {-0.15f, 0.42f}, {-0.15f, 0.02f}, {-0.40f, 0.02f}};
-    sink->BeginFigure({0.0f, -0.42f}, D2D1_FIGURE_BEGIN_FILLED);
-    sink->AddLines(points, static_cast<UINT32>(std::size(points)));
-    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-    if (FAILED(sink->Close())) return ComPtr<ID2D1PathGeometry>();
-    return geometry;
-  }();
-  return arrow.Get();
-}
+// The arrow's colour: dark against the sandy bar, as an icon on a tool button.
+constexpr COLORREF kArrowColour = RGB(48, 48, 48);
 
 }  // namespace
 
@@ -77,24 +62,38 @@ void ButtonView::sync(const TButton& button, const SyncContext& context) {
   context.hints.show(0, window_, rect_, button.Hint, hint_);
 }
 
-void ButtonView::draw(Frame& frame) const {
-  RECT visible;
-  if (!showsArrow_.value_or(false) || !IntersectRect(&visible, &rect_, &frame.part())) return;
-  ID2D1PathGeometry* arrow = unitArrow();
-  if (arrow == nullptr) return;
-  const auto width = static_cast<float>(rect_.right - rect_.left);
-  const auto height = static_cast<float>(rect_.bottom - rect_.top);
-  const float side = std::min({width, height, static_cast<float>(kArrowSide * frame.scale())});
+void ButtonView::drawArrow(HDC frame, UINT dpi) const {
+  if (!showsArrow_.value_or(false)) return;
+  const int width = rect_.right - rect_.left;
+  const int height = rect_.bottom - rect_.top;
+  const double side =
+      std::min({static_cast<double>(width), static_cast<double>(height), kArrowSide * dpi / 96.0});
   if (side <= 0) return;
-  ID2D1RenderTarget& target = frame.target();
-  D2D1_MATRIX_3X2_F before;
-  target.GetTransform(&before);
-  target.SetTransform(D2D1::Matrix3x2F::Scale(side, side) *
-                      D2D1::Matrix3x2F::Translation(static_cast<float>(rect_.left) + width / 2,
-                                                    static_cast<float>(rect_.top) + height / 2));
-  target.FillGeometry(
-      arrow, &frame.brush(D2D1::ColorF(40 / 255.0f, 40 / 255.0f, 40 / 255.0f, 220 / 255.0f)));
-  target.SetTransform(before);
+  // Mirrored about one vertical line on a pixel boundary, so both halves have the same pixels.
+  const int middle = rect_.left + width / 2;
+  const double centre = rect_.top + height / 2.0;
+  const auto across = [side](double part) { return static_cast<int>(std::lround(part * side)); };
+  const auto down = [side, centre](double part) {
+    return static_cast<int>(std::lround(centre + part * side));
+  };
+  const int head = across(0.40), shaft = std::max(1, across(0.15));
+  const int tip = down(-0.42), shoulder = down(0.02), foot = down(0.42);
+  const POINT points[] = {{middle, tip},
+                          {middle + head, shoulder},
+                          {middle + shaft, shoulder},
+                          {middle + shaft, foot},
+                          {middle - shaft, foot},
+                          {middle - shaft, shoulder},
+                          {middle - head, shoulder}};
+  HBRUSH brush = CreateSolidBrush(kArrowColour);
+  if (brush == nullptr) return;
+  const HGDIOBJ previousBrush = SelectObject(frame, brush);
+  const HGDIOBJ previousPen = SelectObject(frame, GetStockObject(NULL_PEN));
+  SetPolyFillMode(frame, WINDING);
+  Polygon(frame, points, static_cast<int>(std::size(points)));
+  SelectObject(frame, previousPen);
+  SelectObject(frame, previousBrush);
+  DeleteObject(brush);
 }
 
 void ButtonView::drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) const {

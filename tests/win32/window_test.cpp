@@ -192,13 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Dpi, Scales, ::testing::Values(
 
 TEST(Pictures, TheFinerDrawingsAreUsedAboveScaleOne) {
   const shell::EmbeddedPicture& bird = shell::pictureNamed("bird");
-  UINT width = 0, height = 0;
-  bird.forScale(1.0).GetSize(&width, &height);
-  EXPECT_EQ(width, 38u);
-  EXPECT_EQ(height, 26u);
-  bird.forScale(1.5).GetSize(&width, &height);
-  EXPECT_EQ(width, 76u);
-  EXPECT_EQ(height, 52u);
+  EXPECT_EQ(bird.forScale(1.0).width, 38);
+  EXPECT_EQ(bird.forScale(1.0).height, 26);
+  EXPECT_EQ(bird.forScale(1.5).width, 76);
+  EXPECT_EQ(bird.forScale(1.5).height, 52);
 }
 
 TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {

@@ -139,18 +139,7 @@ class Scales : public ShellWindow, public ::testing::WithParamInterface<Scale> {
 
 TEST_P(Scales, EverySizeIsLogicalUnitsTimesTheDpiOver96) {
   const Scale& scale = GetParam();
-  // Windows suggests the client size at the new scale inside the frame it draws at that scale;
-  // Wine draws its frame the same at every scale, so the suggestion is made with the frame the
-  // window has.
-  RECT outer;
-  GetWindowRect(window(), &outer);
-  const SIZE frame = {outer.right - outer.left - clientSize().cx,
-                      outer.bottom - outer.top - clientSize().cy};
-  RECT suggested = {outer.left, outer.top, outer.left + scale.client.cx + frame.cx,
-                    outer.top + scale.client.cy + frame.cy};
-  SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(scale.dpi, scale.dpi),
-               reinterpret_cast<LPARAM>(&suggested));
-  pumpMessages();
+  changeDpi(scale.dpi);
 
   EXPECT_EQ(shell->dpi(), scale.dpi);
   EXPECT_EQ(clientSize().cx, scale.client.cx);
@@ -184,9 +173,9 @@ TEST_P(Scales, EverySizeIsLogicalUnitsTimesTheDpiOver96) {
 INSTANTIATE_TEST_SUITE_P(Dpi, Scales, ::testing::Values(
     Scale{96, {378, 480}, {16, 200, 49, 225}},
     Scale{120, {473, 600}, {20, 250, 61, 281}},
-    // Larger scales make the window taller than the 1024 rows of the test's screen, which Wine
-    // does not let it grow past.
-    Scale{144, {567, 720}, {24, 300, 74, 338}}),
+    Scale{144, {567, 720}, {24, 300, 74, 338}},
+    Scale{192, {756, 960}, {32, 400, 98, 450}},
+    Scale{288, {1134, 1440}, {48, 600, 147, 675}}),
     [](const auto& info) { return std::to_string(info.param.dpi); });
 // clang-format on
 

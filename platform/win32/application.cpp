@@ -1,5 +1,5 @@
 // The application object on Win32: the process's DPI awareness, COM, the common controls,
-// Direct2D and WIC, started once; one window per form; the message loop.
+// started once; one window per form; the message loop.
 
 #include "../application.h"
 

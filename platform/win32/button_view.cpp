@@ -68,31 +68,26 @@ void ButtonView::drawArrow(HDC frame, UINT dpi) const {
   const int height = rect_.bottom - rect_.top;
   const double side =
       std::min({static_cast<double>(width), static_cast<double>(height), kArrowSide * dpi / 96.0});
-  if (side <= 0) return;
-  // Mirrored about one vertical line on a pixel boundary, so both halves have the same pixels.
+  if (side < 1) return;
+  // Row by row in whole pixels, each row as wide on both sides of one vertical line: as crisp at
+  // 3x as at 1x, and the same pixels whatever part of it is drawn again.
   const int middle = rect_.left + width / 2;
   const double centre = rect_.top + height / 2.0;
-  const auto across = [side](double part) { return static_cast<int>(std::lround(part * side)); };
-  const auto down = [side, centre](double part) {
-    return static_cast<int>(std::lround(centre + part * side));
-  };
-  const int head = across(0.40), shaft = std::max(1, across(0.15));
-  const int tip = down(-0.42), shoulder = down(0.02), foot = down(0.42);
-  const POINT points[] = {{middle, tip},
-                          {middle + head, shoulder},
-                          {middle + shaft, shoulder},
-                          {middle + shaft, foot},
-                          {middle - shaft, foot},
-                          {middle - shaft, shoulder},
-                          {middle - head, shoulder}};
+  const auto row = [&](double part) { return static_cast<int>(std::lround(centre + part * side)); };
+  const int tip = row(-0.42), shoulder = row(0.02), foot = row(0.42);
+  const double head = 0.40 * side;
+  const int shaft = std::max(1, static_cast<int>(std::lround(0.15 * side)));
   HBRUSH brush = CreateSolidBrush(kArrowColour);
   if (brush == nullptr) return;
-  const HGDIOBJ previousBrush = SelectObject(frame, brush);
-  const HGDIOBJ previousPen = SelectObject(frame, GetStockObject(NULL_PEN));
-  SetPolyFillMode(frame, WINDING);
-  Polygon(frame, points, static_cast<int>(std::size(points)));
-  SelectObject(frame, previousPen);
-  SelectObject(frame, previousBrush);
+  for (int y = tip; y < foot; ++y) {
+    int half = shaft;
+    if (y < shoulder) {
+      // The head widens evenly from its tip to its shoulders.
+      half = std::max(1, static_cast<int>(std::lround(head * (y + 0.5 - tip) / (shoulder - tip))));
+    }
+    const RECT span = {middle - half, y, middle + half, y + 1};
+    FillRect(frame, &span, brush);
+  }
   DeleteObject(brush);
 }
 

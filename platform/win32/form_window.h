@@ -82,8 +82,6 @@ class FormWindow final : public ViewHost {
   HFONT labelFont() const { return font_; }
   // The whole frame composed again on the next paint, as after a change of the system's settings.
   void damageAll();
-  // The pictures' ready copies, for measuring.
-  const composition::PictureLayers& layers() const { return *layers_; }
 
   struct Clock {
     const TTimer* timer;

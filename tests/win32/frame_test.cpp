@@ -153,6 +153,40 @@ TEST_P(FrameAtScale, ARepaintOfWhatMovedLeavesThePixelsOfAWholeOne) {
   for (int second = 0; second < 12; ++second) expectPartEqualsWhole("a tick", [&] { tick(); });
 }
 
+// The arrow on whole pixels at every scale: beside it the bar's sand, never a blend of the two,
+// and the arrow the same on both sides of its middle.
+TEST_P(FrameAtScale, TheArrowIsCrispAndSymmetric) {
+  const Picture frame = composed();
+  const RECT button = shell->shownRect(*form.Button1);
+  const std::uint32_t arrow = 0x303030;
+  const auto at = [&](int x, int y) { return frame.pixels[y * frame.width + x]; };
+  const auto brightness = [](std::uint32_t pixel) {
+    return (pixel >> 16 & 0xff) + (pixel >> 8 & 0xff) + (pixel & 0xff);
+  };
+  const int middle = button.left + (button.right - button.left) / 2;
+  int count = 0, blended = 0, unmatched = 0;
+  for (int y = button.top; y < button.bottom; ++y) {
+    for (int x = button.left; x < button.right; ++x) {
+      const std::uint32_t pixel = at(x, y);
+      if (pixel == arrow) {
+        ++count;
+        const int mirrored = 2 * middle - 1 - x;
+        if (mirrored < button.left || mirrored >= button.right || at(mirrored, y) != arrow) {
+          ++unmatched;
+        }
+      } else if (brightness(pixel) < 3 * 160 && (at(x - 1, y) == arrow || at(x + 1, y) == arrow ||
+                                                 at(x, y - 1) == arrow || at(x, y + 1) == arrow)) {
+        ++blended;  // beside the arrow, and darker than the sand under it
+      }
+    }
+  }
+  const double scale = GetParam() / 96.0;
+  // At scale 1 the arrow covers about 150 pixels of its 20 x 20 square.
+  EXPECT_NEAR(count, 150 * scale * scale, 40 * scale * scale);
+  EXPECT_EQ(blended, 0) << "pixels between the arrow's colour and the bar's";
+  EXPECT_EQ(unmatched, 0) << "pixels of the arrow without their mirror image";
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Dpi, FrameAtScale, ::testing::Values(96u, 120u, 144u, 192u, 288u),
                          [](const auto& info) { return std::to_string(info.param); });

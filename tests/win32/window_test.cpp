@@ -7,6 +7,7 @@
 #include <oleacc.h>
 
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -185,6 +186,49 @@ TEST(Pictures, TheFinerDrawingsAreUsedAboveScaleOne) {
   EXPECT_EQ(bird.forScale(1.0).height, 26);
   EXPECT_EQ(bird.forScale(1.5).width, 76);
   EXPECT_EQ(bird.forScale(1.5).height, 52);
+}
+
+// Each picture as the program carries it, decoded into premultiplied pixels: of the committed
+// size, no channel above its pixel's alpha, marked opaque exactly when no pixel lets anything
+// through, and the bird's edges see-through and antialiased around a solid body.
+TEST(Pictures, EveryPictureDecodesPremultipliedAtBothScales) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+  };
+  for (const Case& picture : {Case{"bg", 288, 512}, Case{"fg", 306, 118}, Case{"pipeUp", 52, 242},
+                              Case{"pipeBottom", 52, 378}, Case{"bird", 38, 26}}) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(picture.name) + " at " + std::to_string(scale));
+      const composition::Pixels& pixels = shell::pictureNamed(picture.name).forScale(scale);
+      EXPECT_EQ(pixels.width, static_cast<int>(picture.width * scale));
+      EXPECT_EQ(pixels.height, static_cast<int>(picture.height * scale));
+      int overflowing = 0, clear = 0, partial = 0;
+      for (const std::uint32_t pixel : pixels.data) {
+        const std::uint32_t alpha = pixel >> 24;
+        if (((pixel >> 16) & 0xff) > alpha || ((pixel >> 8) & 0xff) > alpha ||
+            (pixel & 0xff) > alpha) {
+          ++overflowing;
+        }
+        if (alpha == 0) ++clear;
+        if (alpha != 0 && alpha != 255) ++partial;
+      }
+      EXPECT_EQ(overflowing, 0) << "premultiplied: no channel above alpha";
+      EXPECT_EQ(pixels.opaque, clear == 0 && partial == 0);
+      if (std::string(picture.name) == "bird") {
+        EXPECT_GT(clear, 0) << "see-through around it";
+        EXPECT_GT(partial, 0) << "antialiased edges";
+        const std::uint32_t middle = pixels.data[pixels.data.size() / 2 + pixels.width / 2];
+        EXPECT_EQ(middle >> 24, 255u) << "a solid body";
+      }
+    }
+  }
+}
+
+TEST(Pictures, APictureThatCannotBeDecodedSaysWhy) {
+  const unsigned char notPng[] = {0x89, 'P', 'N', 'G', 0, 1, 2, 3};
+  EXPECT_THROW(shell::decodePng(notPng, sizeof notPng), std::runtime_error);
 }
 
 TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {

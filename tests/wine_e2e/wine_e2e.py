@@ -43,7 +43,7 @@ class Failed(Exception):
     pass
 
 
-# Colour classes, measured on the committed pictures as Direct2D draws them under Wine: sky
+# Colour classes, measured on the committed pictures as the game draws them under Wine: sky
 # (64,170,224) to (137,208,239); pipes from their dark outline (44,74,20) to their highlight
 # (218,246,164); grass (89,180,73); pale bushes (181,227,211) and clouds (234,248,251); the bar's
 # sand (219..224, 207..214, 135..146); the dark arrow (65,64,54).

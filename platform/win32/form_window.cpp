@@ -281,6 +281,8 @@ void FormWindow::show(int how) {
   ShowWindow(window_, how);
   UpdateWindow(window_);
   SetFocus(window_);
+  hints_->start();
+  syncFromModel();
 }
 
 void FormWindow::dispatch(std::string_view what, const std::function<void()>& handler) {

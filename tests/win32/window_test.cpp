@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -64,7 +65,8 @@ TEST_F(Window, ShowsTheFormTitleAndClientSizeInASizeableWindow) {
   EXPECT_EQ(form.Width, logicalOuterWidth(window(), 96)) << "the outer width, frame included";
 }
 
-// A tick repaints the old and the new place of what moved, and nothing else.
+// A tick repaints the old and the new place of what moved, and nothing else: not what an opaque
+// picture drawn over it hides.
 TEST_F(Window, ATickInvalidatesOnlyWhereSomethingMoved) {
   UpdateWindow(window());  // the first frame painted: nothing is left to paint
   HRGN update = CreateRectRgn(0, 0, 0, 0);
@@ -81,7 +83,9 @@ TEST_F(Window, ATickInvalidatesOnlyWhereSomethingMoved) {
   for (TImage* pipe :
        {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6, form.Image7}) {
     const RECT now = shell->shownRect(*pipe);
-    HRGN moved = CreateRectRgn(now.left, now.top, now.right + 10, now.bottom);
+    // The bottom pipes reach a unit below the playfield, under the opaque ground bar drawn over
+    // them: nothing changes there.
+    HRGN moved = CreateRectRgn(now.left, now.top, now.right + 10, std::min<LONG>(now.bottom, 448));
     CombineRgn(expected, expected, moved, RGN_OR);
     DeleteObject(moved);
   }
@@ -89,8 +93,7 @@ TEST_F(Window, ATickInvalidatesOnlyWhereSomethingMoved) {
   EXPECT_TRUE(EqualRgn(update, expected));
   RECT bounds;
   GetRgnBox(update, &bounds);
-  // The bottom pipes reach a unit below the playfield, under the ground bar.
-  EXPECT_EQ(bounds, (RECT{94, 0, 352, 449})) << text(bounds);
+  EXPECT_EQ(bounds, (RECT{94, 0, 352, 448})) << text(bounds);
   DeleteObject(expected);
   DeleteObject(update);
 }

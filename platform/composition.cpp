@@ -261,6 +261,13 @@ Rect PictureLayers::shownRect(const TImage& image) const {
   return {};
 }
 
+Rect PictureLayers::placedRect(const TImage& image) const {
+  for (const Layer& layer : layers_) {
+    if (layer.image == &image) return layer.rect;
+  }
+  return {};
+}
+
 std::size_t PictureLayers::readyBytes() const {
   std::size_t total = 0;
   for (const Layer& layer : layers_) total += layer.ready.data.size() * sizeof(std::uint32_t);

@@ -97,6 +97,8 @@ class PictureLayers {
 
   // Where an image shows now, in device pixels (its rectangle, clipped to its parents').
   Rect shownRect(const TImage& image) const;
+  // Where its picture stands now, in device pixels, seen or not.
+  Rect placedRect(const TImage& image) const;
 
   // The pixel size of the ready copies kept, for measuring.
   std::size_t readyBytes() const;

@@ -22,7 +22,7 @@ namespace {
 
 class Window : public skyhop::test::ShownWindow<> {
  protected:
-  QRect viewGeometry(const TControl& control) const { return view(control)->geometry(); }
+  QRect viewGeometry(const TControl& control) const { return window.shownRect(control); }
   QToolButton* button() const { return qobject_cast<QToolButton*>(view(*form.Button1)); }
   void expectWidgetsMatchModel() const { EXPECT_TRUE(widgetsMatchModel()); }
 };
@@ -32,7 +32,7 @@ TEST_F(Window, ShowsTheFormTitleAndClientSize) {
   EXPECT_EQ(window.size(), QSize(378, 480));
   expectWidgetsMatchModel();
   EXPECT_EQ(viewGeometry(*form.Image8), QRect(16, 200, 33, 25));
-  EXPECT_EQ(viewGeometry(*form.Label2), QRect(145, 0, 72, 32));  // inside the ground bar
+  EXPECT_EQ(viewGeometry(*form.Label2), QRect(145, 448, 72, 32));  // inside the ground bar
 }
 
 TEST_F(Window, WidgetsFollowTheModelAfterTicksHitsAndResizes) {
@@ -366,9 +366,12 @@ TEST(Pictures, WrapModesFillOrFitTheRectangle) {
     shown.fill(Qt::transparent);
     window.viewOf(*image)->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
     const bool fitted = mode == TImageWrapMode::Fit;
-    EXPECT_EQ(qAlpha(shown.pixel(40, 26)), fitted ? 0 : 255) << "left of the middle";
-    EXPECT_EQ(qAlpha(shown.pixel(100, 26)), 255) << "the middle";
-    EXPECT_EQ(qAlpha(shown.pixel(160, 26)), fitted ? 0 : 255) << "right of the middle";
+    // Where the picture is not, the window's own background shows.
+    const QRgb background = window.palette().color(window.backgroundRole()).rgb();
+    const auto picture = [&](int x) { return shown.pixel(x, 26) != background; };
+    EXPECT_EQ(picture(40), !fitted) << "left of the middle";
+    EXPECT_TRUE(picture(100)) << "the middle";
+    EXPECT_EQ(picture(160), !fitted) << "right of the middle";
   }
 }
 

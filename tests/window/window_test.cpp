@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -52,6 +54,49 @@ TEST_F(Window, WidgetsFollowTheModelAfterTicksHitsAndResizes) {
   EXPECT_EQ(form.Image1->Height, 568);
   EXPECT_EQ(viewGeometry(*form.Image9), QRect(0, 568, 500, 32));
   expectWidgetsMatchModel();
+}
+
+// Counts a widget's paint events and what they covered.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      painted += static_cast<QPaintEvent*>(event)->region();
+    }
+    return false;
+  }
+};
+
+long long areaOf(const QRegion& region) {
+  long long area = 0;
+  for (const QRect& rect : region) area += static_cast<long long>(rect.width()) * rect.height();
+  return area;
+}
+
+// However many pictures move, a tick is one paint event of the pictures' widget, and it covers
+// their old and new places and nothing else: not the still sky between them.
+TEST_F(Window, ATickRepaintsWhatMovedInOnePaintEvent) {
+  QCoreApplication::processEvents();
+  PaintRecorder recorder(view(*form.Image1));
+  scrollTick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(recorder.paints, 1);
+  // Six pipes, each 40 wide, stepping 10 to the left: 50 columns down each one's visible height.
+  EXPECT_EQ(areaOf(recorder.painted), 50LL * (177 + (449 - 248) + 73 + 296 + 88 + 297));
+  EXPECT_EQ(areaOf(recorder.painted - QRegion(104 - 10, 0, 50, 480) - QRegion(208 - 10, 0, 50, 480) -
+                   QRegion(312 - 10, 0, 50, 480)),
+            0)
+      << "a part repainted where no pipe was or is";
+
+  recorder.paints = 0;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(recorder.paints, 0) << "repainted with nothing changed";
 }
 
 TEST_F(Window, NegativePipeHeightIsDrawnAsNothing) {

@@ -6,8 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "stb_resize.h"
-
 namespace composition {
 
 namespace {
@@ -82,6 +80,67 @@ Rect intersected(const Rect& a, const Rect& b) {
           std::min(a.bottom, b.bottom)};
 }
 
+namespace {
+
+// Weights in fixed point: each output pixel's weights sum to exactly this, so that a weighted sum
+// of 8-bit channels fits 16 bits.
+constexpr int kWeightBits = 8;
+constexpr std::uint32_t kWeightOne = 1u << kWeightBits;
+
+// Which source pixels make one output pixel along an axis, and how much each counts.
+struct Taps {
+  std::vector<int> first;  // per output pixel
+  std::vector<int> count;
+  std::vector<std::uint32_t> weights;  // count[i] of them per output pixel, in order
+  std::vector<int> offset;             // where output pixel i's weights start
+};
+
+// Enlarging interpolates between the two nearest pixel centres (bilinear); shrinking averages the
+// pixels each output pixel covers, in proportion to how much of each it covers (an area average),
+// as Qt's smooth scaling does. Edges are clamped.
+Taps tapsFor(int from, int to) {
+  Taps taps;
+  taps.first.resize(to);
+  taps.count.resize(to);
+  taps.offset.resize(to);
+  const double ratio = static_cast<double>(from) / to;
+  std::vector<double> exact;
+  for (int i = 0; i < to; ++i) {
+    exact.clear();
+    int first = 0;
+    if (to > from) {
+      const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, from - 1.0);
+      first = std::min(static_cast<int>(centre), std::max(0, from - 2));
+      const double fraction = centre - first;
+      exact.push_back(1 - fraction);
+      if (from > 1) exact.push_back(fraction);
+    } else {
+      const double start = i * ratio;
+      const double end = (i + 1) * ratio;
+      first = static_cast<int>(start);
+      for (int k = first; k < from && k < end; ++k) {
+        exact.push_back((std::min<double>(k + 1, end) - std::max<double>(k, start)) / ratio);
+      }
+    }
+    // Rounded so that they sum to exactly one, the rest going to the heaviest.
+    taps.first[i] = first;
+    taps.count[i] = static_cast<int>(exact.size());
+    taps.offset[i] = static_cast<int>(taps.weights.size());
+    std::uint32_t sum = 0;
+    std::size_t heaviest = 0;
+    for (std::size_t k = 0; k < exact.size(); ++k) {
+      const auto weight = static_cast<std::uint32_t>(std::lround(exact[k] * kWeightOne));
+      taps.weights.push_back(weight);
+      sum += weight;
+      if (exact[k] > exact[heaviest]) heaviest = k;
+    }
+    taps.weights[taps.offset[i] + heaviest] += kWeightOne - sum;
+  }
+  return taps;
+}
+
+}  // namespace
+
 Pixels scaled(const Pixels& source, int width, int height) {
   Pixels result;
   if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return result;
@@ -89,9 +148,54 @@ Pixels scaled(const Pixels& source, int width, int height) {
   result.height = height;
   result.opaque = source.opaque;
   result.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  if (!resizePremultiplied(source.data.data(), source.width, source.height, result.data.data(),
-                           width, height)) {
-    throw std::bad_alloc();
+
+  // Across first, on the source's rows, then down; the four channels with the same weights, so
+  // that no colour ends up above its alpha. Two channels go through each multiply, 16 bits apart.
+  const Taps across = tapsFor(source.width, width);
+  const Taps down = tapsFor(source.height, height);
+  std::vector<std::uint32_t> wide(static_cast<std::size_t>(width) * source.height);
+  for (int y = 0; y < source.height; ++y) {
+    const std::uint32_t* from = source.data.data() + static_cast<std::size_t>(y) * source.width;
+    std::uint32_t* to = wide.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t redBlue = 0x00800080u;  // a half, for rounding
+      std::uint32_t alphaGreen = 0x00800080u;
+      const std::uint32_t* weight = across.weights.data() + across.offset[x];
+      const std::uint32_t* pixel = from + across.first[x];
+      const auto add = [&](std::uint32_t colour, std::uint32_t times) {
+        redBlue += (colour & 0x00ff00ffu) * times;
+        alphaGreen += ((colour >> 8) & 0x00ff00ffu) * times;
+      };
+      if (across.count[x] == 2) {  // every enlargement: worth its own path
+        add(pixel[0], weight[0]);
+        add(pixel[1], weight[1]);
+      } else {
+        for (int k = 0; k < across.count[x]; ++k) add(pixel[k], weight[k]);
+      }
+      to[x] = ((redBlue >> 8) & 0x00ff00ffu) | (alphaGreen & 0xff00ff00u);
+    }
+  }
+  // Down: every byte of a row with one weight, which the compiler does many bytes at a time.
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint16_t> sums(rowBytes);
+  auto* out = reinterpret_cast<std::uint8_t*>(result.data.data());
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* weight = down.weights.data() + down.offset[y];
+    for (int k = 0; k < down.count[y]; ++k) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(
+          wide.data() + static_cast<std::size_t>(down.first[y] + k) * width);
+      const auto times = static_cast<std::uint16_t>(weight[k]);
+      if (k == 0) {
+        for (std::size_t j = 0; j < rowBytes; ++j)
+          sums[j] = static_cast<std::uint16_t>(row[j] * times);
+      } else {
+        for (std::size_t j = 0; j < rowBytes; ++j)
+          sums[j] = static_cast<std::uint16_t>(sums[j] + row[j] * times);
+      }
+    }
+    std::uint8_t* to = out + rowBytes * static_cast<std::size_t>(y);
+    for (std::size_t j = 0; j < rowBytes; ++j)
+      to[j] = static_cast<std::uint8_t>((sums[j] + 128) >> 8);
   }
   return result;
 }

@@ -48,9 +48,13 @@ struct Surface {
   std::ptrdiff_t stride = 0;
 };
 
-// The picture smoothly scaled to width x height (a tent filter: bilinear when enlarging, an
-// average over the pixels covered when shrinking), edges clamped, alpha kept premultiplied.
-// Throws std::bad_alloc when there is no memory for it.
+// The picture smoothly scaled to width x height, each axis on its own: bilinear where it is
+// enlarged, an average of the pixels covered where it is shrunk, edges clamped, alpha kept
+// premultiplied. Throws std::bad_alloc when there is no memory for it.
+//
+// Our own rather than a library's: the general-purpose resampler Debian has (stb_image_resize)
+// works in floating point and cost 150 instructions a pixel here, seven times this, which a window
+// dragged to 4K pays at every size it passes.
 Pixels scaled(const Pixels& source, int width, int height);
 
 // Disjoint rectangles, in the order first damaged; adding one that overlaps keeps only the part

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -153,10 +154,12 @@ Pixels scaled(const Pixels& source, int width, int height) {
   // that no colour ends up above its alpha. Two channels go through each multiply, 16 bits apart.
   const Taps across = tapsFor(source.width, width);
   const Taps down = tapsFor(source.height, height);
-  std::vector<std::uint32_t> wide(static_cast<std::size_t>(width) * source.height);
+  // Every pixel of it is written before it is read: no need to clear it first.
+  const auto wide = std::make_unique_for_overwrite<std::uint32_t[]>(
+      static_cast<std::size_t>(width) * source.height);
   for (int y = 0; y < source.height; ++y) {
     const std::uint32_t* from = source.data.data() + static_cast<std::size_t>(y) * source.width;
-    std::uint32_t* to = wide.data() + static_cast<std::size_t>(y) * width;
+    std::uint32_t* to = wide.get() + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
       std::uint32_t redBlue = 0x00800080u;  // a half, for rounding
       std::uint32_t alphaGreen = 0x00800080u;
@@ -179,21 +182,35 @@ Pixels scaled(const Pixels& source, int width, int height) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   std::vector<std::uint16_t> sums(rowBytes);
   auto* out = reinterpret_cast<std::uint8_t*>(result.data.data());
+  const auto rowOf = [&](int y) {
+    return reinterpret_cast<const std::uint8_t*>(wide.get() + static_cast<std::size_t>(y) * width);
+  };
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* weight = down.weights.data() + down.offset[y];
+    std::uint8_t* to = out + rowBytes * static_cast<std::size_t>(y);
+    if (down.count[y] == 2) {  // every enlargement, in one go
+      const std::uint8_t* upper = rowOf(down.first[y]);
+      const std::uint8_t* lower = rowOf(down.first[y] + 1);
+      const auto upperTimes = static_cast<std::uint16_t>(weight[0]);
+      const auto lowerTimes = static_cast<std::uint16_t>(weight[1]);
+      for (std::size_t j = 0; j < rowBytes; ++j) {
+        to[j] =
+            static_cast<std::uint8_t>((upper[j] * upperTimes + lower[j] * lowerTimes + 128) >> 8);
+      }
+      continue;
+    }
     for (int k = 0; k < down.count[y]; ++k) {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(
-          wide.data() + static_cast<std::size_t>(down.first[y] + k) * width);
+      const std::uint8_t* row = rowOf(down.first[y] + k);
       const auto times = static_cast<std::uint16_t>(weight[k]);
       if (k == 0) {
         for (std::size_t j = 0; j < rowBytes; ++j)
           sums[j] = static_cast<std::uint16_t>(row[j] * times);
       } else {
-        for (std::size_t j = 0; j < rowBytes; ++j)
+        for (std::size_t j = 0; j < rowBytes; ++j) {
           sums[j] = static_cast<std::uint16_t>(sums[j] + row[j] * times);
+        }
       }
     }
-    std::uint8_t* to = out + rowBytes * static_cast<std::size_t>(y);
     for (std::size_t j = 0; j < rowBytes; ++j)
       to[j] = static_cast<std::uint8_t>((sums[j] + 128) >> 8);
   }
@@ -210,7 +227,23 @@ void Damage::add(const Rect& rect) {
     pieces.swap(next);
     if (pieces.empty()) return;
   }
-  rects_.insert(rects_.end(), pieces.begin(), pieces.end());
+  for (const Rect& piece : pieces) {
+    // A piece that completes a rectangle with one already damaged joins it: a picture's old and
+    // new places side by side become one rectangle, composed and put on the screen in one go.
+    const auto joins = [&piece](const Rect& have) {
+      return (have.top == piece.top && have.bottom == piece.bottom &&
+              (have.right == piece.left || piece.right == have.left)) ||
+             (have.left == piece.left && have.right == piece.right &&
+              (have.bottom == piece.top || piece.bottom == have.top));
+    };
+    const auto joined = std::find_if(rects_.begin(), rects_.end(), joins);
+    if (joined == rects_.end()) {
+      rects_.push_back(piece);
+    } else {
+      *joined = {std::min(joined->left, piece.left), std::min(joined->top, piece.top),
+                 std::max(joined->right, piece.right), std::max(joined->bottom, piece.bottom)};
+    }
+  }
 }
 
 long long Damage::area() const {
@@ -236,7 +269,10 @@ PictureLayers::PictureLayers(const TContainer& form, Source source, Scaler scale
 void PictureLayers::collect(const TContainer& container) {
   for (TControl* control : container.Children()) {
     if (const auto* image = dynamic_cast<const TImage*>(control)) {
-      layers_.push_back(Layer{image, {}, image->WrapMode, nullptr, {}, {}, {}});
+      Layer layer;
+      layer.image = image;
+      layer.mode = image->WrapMode;
+      layers_.push_back(std::move(layer));
     }
     collect(*control);
   }
@@ -269,7 +305,7 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
     if (layer.source == nullptr || everything || image.Bitmap != layer.bitmap ||
         image.WrapMode != layer.mode) {
       const Pixels* source = &source_(image.Bitmap, scale);
-      if (source != layer.source) layer.ready = {};
+      if (source != layer.source) forget(layer);
       layer.source = source;
       layer.bitmap = image.Bitmap;
       layer.mode = image.WrapMode;
@@ -288,7 +324,7 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
       damage.add(intersected(layer.rect, layer.clip));
       damage.add(intersected(rect, clip));
       if (rect.width() != layer.rect.width() || rect.height() != layer.rect.height()) {
-        layer.ready = {};
+        forget(layer);
       }
       layer.rect = rect;
       layer.clip = clip;
@@ -296,13 +332,44 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
   }
 }
 
+void PictureLayers::forget(Layer& layer) {
+  layer.ready = {};
+  layer.runs.clear();
+  layer.rowRuns.clear();
+}
+
+void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
+  layer.runs.clear();
+  layer.rowRuns.clear();
+  layer.rowRuns.reserve(static_cast<std::size_t>(pixels.height) + 1);
+  for (int y = 0; y < pixels.height; ++y) {
+    layer.rowRuns.push_back(layer.runs.size());
+    const std::uint32_t* row = pixels.data.data() + static_cast<std::size_t>(y) * pixels.width;
+    for (int x = 0; x < pixels.width;) {
+      const std::uint32_t alpha = row[x] >> 24;
+      int end = x + 1;
+      if (alpha == 255) {
+        while (end < pixels.width && row[end] >> 24 == 255) ++end;
+        layer.runs.push_back({x, end, true});
+      } else if (alpha != 0) {
+        while (end < pixels.width && row[end] >> 24 != 255 && row[end] >> 24 != 0) ++end;
+        layer.runs.push_back({x, end, false});
+      } else {
+        while (end < pixels.width && row[end] >> 24 == 0) ++end;
+      }
+      x = end;
+    }
+  }
+  layer.rowRuns.push_back(layer.runs.size());
+}
+
 const Pixels* PictureLayers::readyFor(Layer& layer) {
   if (layer.source == nullptr || layer.rect.empty()) return nullptr;
+  const Pixels* pixels = &layer.ready;
   if (layer.source->width == layer.rect.width() && layer.source->height == layer.rect.height()) {
-    return layer.source;
-  }
-  if (layer.ready.width != layer.rect.width() || layer.ready.height != layer.rect.height()) {
-    layer.ready = {};  // the old copy goes before the new one is made
+    pixels = layer.source;
+  } else if (layer.ready.width != layer.rect.width() || layer.ready.height != layer.rect.height()) {
+    forget(layer);  // the old copy goes before the new one is made
     try {
       layer.ready = scaler_(*layer.source, layer.rect.width(), layer.rect.height());
     } catch (const std::bad_alloc&) {
@@ -310,7 +377,16 @@ const Pixels* PictureLayers::readyFor(Layer& layer) {
       return nullptr;
     }
   }
-  return &layer.ready;
+  if (!pixels->opaque && layer.rowRuns.empty()) {
+    try {
+      findRuns(layer, *pixels);
+    } catch (const std::bad_alloc&) {
+      forget(layer);
+      incomplete_ = true;
+      return nullptr;
+    }
+  }
+  return pixels;
 }
 
 void PictureLayers::compose(const Surface& surface, const Damage& damage,
@@ -350,8 +426,22 @@ void PictureLayers::compose(const Surface& surface, const Damage& damage,
             (shown.left - layer.rect.left);
         if (pixels->opaque) {
           std::memcpy(to, from, static_cast<std::size_t>(shown.width()) * sizeof *to);
-        } else {
-          blendRow(to, from, shown.width());
+          continue;
+        }
+        const auto row = static_cast<std::size_t>(y - layer.rect.top);
+        const int offset = layer.rect.left;
+        for (std::size_t r = layer.rowRuns[row]; r < layer.rowRuns[row + 1]; ++r) {
+          const Layer::Run& run = layer.runs[r];
+          const int begin = std::max(run.begin + offset, shown.left);
+          const int end = std::min(run.end + offset, shown.right);
+          if (begin >= end) continue;
+          std::uint32_t* into = to + (begin - shown.left);
+          const std::uint32_t* out = from + (begin - shown.left);
+          if (run.opaque) {
+            std::memcpy(into, out, static_cast<std::size_t>(end - begin) * sizeof *into);
+          } else {
+            blendRow(into, out, end - begin);
+          }
         }
       }
     }

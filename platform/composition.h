@@ -58,7 +58,8 @@ struct Surface {
 Pixels scaled(const Pixels& source, int width, int height);
 
 // Disjoint rectangles, in the order first damaged; adding one that overlaps keeps only the part
-// not yet covered, so nothing is composed or put on the screen twice.
+// not yet covered, so nothing is composed or put on the screen twice, and a part that completes a
+// rectangle with one already there joins it.
 class Damage {
  public:
   void add(const Rect& rect);
@@ -109,18 +110,29 @@ class PictureLayers {
 
  private:
   struct Layer {
-    const TImage* image;
+    const TImage* image = nullptr;
     std::string bitmap;
     TImageWrapMode mode = TImageWrapMode::Stretch;
     const Pixels* source = nullptr;
     Rect rect;  // where the picture's pixels go
     Rect clip;  // its parents' area
     Pixels ready;
+    // The shown pixels' rows as runs of opaque and of partly transparent pixels (fully
+    // transparent ones are left out): opaque runs are copied, only the others blended.
+    struct Run {
+      int begin;
+      int end;
+      bool opaque;
+    };
+    std::vector<Run> runs;
+    std::vector<std::size_t> rowRuns;  // where each row's runs start; one more at the end
   };
 
   void collect(const TContainer& container);
   Rect placeOf(const Layer& layer, const Rect& bounds) const;
   const Pixels* readyFor(Layer& layer);
+  static void forget(Layer& layer);
+  static void findRuns(Layer& layer, const Pixels& pixels);
 
   std::vector<Layer> layers_;
   Source source_;

@@ -109,9 +109,14 @@ void PictureView::paintEvent(QPaintEvent* event) {
   // applies of its own; every pixel of the frame is opaque.
   painter.setWorldTransform(QTransform::fromScale(1 / applied, 1 / applied));
   painter.setCompositionMode(QPainter::CompositionMode_Source);
+  // Qt copies pixels straight across only inside a clip of one rectangle: a region of several
+  // (a tick moves many pictures) sends every row through its general span blender.
+  const bool oneRectangle = event->region().rectCount() == 1;
   for (const QRect& rect : event->region()) {
     const QRect part = toDevice(rect, ratio) & frame_.rect();
-    if (!part.isEmpty()) painter.drawImage(part.topLeft(), frame_, part);
+    if (part.isEmpty()) continue;
+    if (!oneRectangle) painter.setClipRect(part);
+    painter.drawImage(part.topLeft(), frame_, part);
   }
 }
 

@@ -389,9 +389,13 @@ const Pixels* PictureLayers::readyFor(Layer& layer) {
   return pixels;
 }
 
-void PictureLayers::compose(const Surface& surface, const Damage& damage,
-                            std::uint32_t background) {
-  const Rect bounds{0, 0, surface.width, surface.height};
+void PictureLayers::composeAt(const Surface& surface, int left, int top, const Damage& damage,
+                              std::uint32_t background) {
+  const Rect bounds{left, top, left + surface.width, top + surface.height};
+  // Where a pixel of the area is in the surface.
+  const auto pixelAt = [&](int x, int y) {
+    return surface.pixels + static_cast<std::ptrdiff_t>(y - top) * surface.stride + (x - left);
+  };
   for (const Rect& damaged : damage.rects()) {
     const Rect part = intersected(damaged, bounds);
     if (part.empty()) continue;
@@ -409,8 +413,7 @@ void PictureLayers::compose(const Surface& surface, const Damage& damage,
     }
     if (!covered) {
       for (int y = part.top; y < part.bottom; ++y) {
-        std::uint32_t* row = surface.pixels + y * surface.stride;
-        std::fill(row + part.left, row + part.right, background);
+        std::fill(pixelAt(part.left, y), pixelAt(part.right, y), background);
       }
     }
     for (std::size_t i = first; i < layers_.size(); ++i) {
@@ -420,7 +423,7 @@ void PictureLayers::compose(const Surface& surface, const Damage& damage,
       const Pixels* pixels = readyFor(layer);
       if (pixels == nullptr) continue;
       for (int y = shown.top; y < shown.bottom; ++y) {
-        std::uint32_t* to = surface.pixels + y * surface.stride + shown.left;
+        std::uint32_t* to = pixelAt(shown.left, y);
         const std::uint32_t* from =
             pixels->data.data() + static_cast<std::ptrdiff_t>(y - layer.rect.top) * pixels->width +
             (shown.left - layer.rect.left);

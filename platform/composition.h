@@ -96,9 +96,15 @@ class PictureLayers {
   void sync(double scale, const Rect& area, Damage& damage);
 
   // Composes the damaged rectangles of the frame: the background colour, then every picture
-  // over it in drawing order. The surface holds the whole area passed to sync(). A picture there
-  // is no memory to scale is left out this time; the next sync() damages everything.
-  void compose(const Surface& surface, const Damage& damage, std::uint32_t background);
+  // over it in drawing order. What the surface held there before does not count. The surface
+  // holds the whole area passed to sync(). A picture there is no memory to scale is left out this
+  // time; the next sync() damages everything.
+  void compose(const Surface& surface, const Damage& damage, std::uint32_t background) {
+    composeAt(surface, 0, 0, damage, background);
+  }
+  // The same into a surface that holds only part of the area, its first pixel at (left, top).
+  void composeAt(const Surface& surface, int left, int top, const Damage& damage,
+                 std::uint32_t background);
 
   // Where an image shows now, in device pixels (its rectangle, clipped to its parents').
   Rect shownRect(const TImage& image) const;

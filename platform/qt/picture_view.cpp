@@ -57,42 +57,61 @@ PictureView::PictureView(const TForm& form, QWidget* parent)
 
 void PictureView::sync() {
   if (geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
+  if (incomplete_) {
+    incomplete_ = false;
+    update();
+  }
   syncAt(devicePixelRatioF());
 }
 
 void PictureView::syncAt(qreal ratio) {
-  layers_.sync(ratio, areaOf(*this, ratio), damage_);
+  composition::Damage damage;
+  layers_.sync(ratio, areaOf(*this, ratio), damage);
   ratio_ = ratio;
-  const std::vector<composition::Rect>& rects = damage_.rects();
-  for (; requested_ < rects.size(); ++requested_) update(toLogical(rects[requested_], ratio));
+  for (const composition::Rect& rect : damage.rects()) update(toLogical(rect, ratio));
 }
 
 QRect PictureView::shownRect(const TImage& image) const {
   // Each edge is within half a device pixel of a whole logical unit: the nearest one is its own.
   const qreal ratio = ratio_ > 0 ? ratio_ : devicePixelRatioF();
   const composition::Rect placed = layers_.placedRect(image);
-  const auto logical = [ratio](int device) { return static_cast<int>(std::lround(device / ratio)); };
+  const auto logical = [ratio](int device) {
+    return static_cast<int>(std::lround(device / ratio));
+  };
   const int left = logical(placed.left);
   const int top = logical(placed.top);
   return {left, top, std::max(0, logical(placed.right) - left),
           std::max(0, logical(placed.bottom) - top)};
 }
 
-bool PictureView::composeAt(qreal ratio) {
-  if (ratio != ratio_) syncAt(ratio);
-  const composition::Rect area = areaOf(*this, ratio);
-  if (frame_.width() != area.width() || frame_.height() != area.height()) {
-    frame_ = {};  // the old frame goes before the new one is made
-    frame_ = QImage(area.width(), area.height(), QImage::Format_RGB32);
-    if (frame_.isNull()) return false;  // no memory for it: the damage waits for the next paint
-    damage_.add(area);
+std::uint32_t PictureView::background() const {
+  return palette().color(backgroundRole()).rgb() | 0xff000000u;
+}
+
+bool PictureView::composeInPlace(QPainter& painter, qreal ratio, const composition::Damage& parts) {
+  // Only where the logical parts Qt repaints are whole device pixels, and only into an image
+  // whose pixels are ours: an opaque frame is the same in either format.
+  if (ratio != std::floor(ratio)) return false;
+  QPaintDevice* device = painter.paintEngine()->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto& image = *static_cast<QImage*>(device);
+  if (image.format() != QImage::Format_RGB32 &&
+      image.format() != QImage::Format_ARGB32_Premultiplied) {
+    return false;
   }
-  const QColor background = palette().color(backgroundRole());
-  layers_.compose({reinterpret_cast<std::uint32_t*>(frame_.bits()), frame_.width(),
-                   frame_.height(), frame_.bytesPerLine() / 4},
-                  damage_, background.rgb() | 0xff000000u);
-  damage_.clear();
-  requested_ = 0;
+  const QTransform toDevice = painter.deviceTransform();
+  if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio ||
+      toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy()) ||
+      toDevice.dx() < 0 || toDevice.dy() < 0) {
+    return false;
+  }
+  const int left = static_cast<int>(toDevice.dx());
+  const int top = static_cast<int>(toDevice.dy());
+  if (left >= image.width() || top >= image.height()) return true;  // nothing of it shows
+  const std::ptrdiff_t stride = image.bytesPerLine() / 4;
+  layers_.compose({reinterpret_cast<std::uint32_t*>(image.bits()) + top * stride + left,
+                   image.width() - left, image.height() - top, stride},
+                  parts, background());
   return true;
 }
 
@@ -104,19 +123,35 @@ void PictureView::paintEvent(QPaintEvent* event) {
   if (!painter.isActive() || painter.paintEngine() == nullptr) return;
   const qreal ratio = paintedPixelRatio(painter, *this);
   const qreal applied = painter.deviceTransform().m11();
-  if (ratio <= 0 || applied <= 0 || !composeAt(ratio)) return;
-  // The frame's pixels go across one for one, in device pixels, whatever scale the painter
-  // applies of its own; every pixel of the frame is opaque.
+  if (ratio <= 0 || applied <= 0) return;
+  if (ratio != ratio_) syncAt(ratio);
+  composition::Damage parts;
+  const QRect area(QPoint(), QSize(areaOf(*this, ratio).width(), areaOf(*this, ratio).height()));
+  for (const QRect& rect : event->region()) {
+    const QRect part = toDevice(rect, ratio) & area;
+    if (!part.isEmpty()) parts.add({part.left(), part.top(), part.right() + 1, part.bottom() + 1});
+  }
+  if (composeInPlace(painter, ratio, parts)) return;
+
+  // Each part composed on its own and copied across one for one, in device pixels, whatever
+  // scale the painter applies of its own. Qt copies pixels straight across only inside a clip of
+  // one rectangle: a region of several sends every row through its general span blender.
   painter.setWorldTransform(QTransform::fromScale(1 / applied, 1 / applied));
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  // Qt copies pixels straight across only inside a clip of one rectangle: a region of several
-  // (a tick moves many pictures) sends every row through its general span blender.
-  const bool oneRectangle = event->region().rectCount() == 1;
-  for (const QRect& rect : event->region()) {
-    const QRect part = toDevice(rect, ratio) & frame_.rect();
-    if (part.isEmpty()) continue;
-    if (!oneRectangle) painter.setClipRect(part);
-    painter.drawImage(part.topLeft(), frame_, part);
+  const bool onePart = parts.rects().size() == 1;
+  for (const composition::Rect& part : parts.rects()) {
+    QImage pixels(part.width(), part.height(), QImage::Format_RGB32);
+    if (pixels.isNull()) {
+      incomplete_ = true;  // no memory for it now
+      continue;
+    }
+    composition::Damage only;
+    only.add(part);
+    layers_.composeAt({reinterpret_cast<std::uint32_t*>(pixels.bits()), pixels.width(),
+                       pixels.height(), pixels.bytesPerLine() / 4},
+                      part.left, part.top, only, background());
+    if (!onePart) painter.setClipRect(QRect(part.left, part.top, part.width(), part.height()));
+    painter.drawImage(QPoint(part.left, part.top), pixels);
   }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
+#include <cstdint>
 
 #include "../controls.h"
 #include "composition.h"
+
+class QPainter;
 
 namespace shell {
 
@@ -14,8 +16,11 @@ namespace shell {
 // only those are composed and repainted, in one paint event, whatever the number of pictures.
 // The controls inside pictures (the ground bar's button and counters) are widgets above it.
 //
-// Memory that runs short leaves out what it cannot hold (the frame, a picture's scaled copy)
-// and tries again at the next change; once it has memory again, it draws everything.
+// The frame is the window's own backing store: at a whole display scale the pictures are composed
+// straight into it; at a fraction (where a logical rectangle does not cover whole device pixels)
+// and into anything else (a pixmap to grab), each part is composed on its own and copied there.
+// Memory that runs short leaves out what it cannot hold (a part, a picture's scaled copy) and
+// tries again at the next change; once it has memory again, it draws everything.
 class PictureView : public QWidget {
  public:
   PictureView(const TForm& form, QWidget* parent);
@@ -31,13 +36,12 @@ class PictureView : public QWidget {
 
  private:
   void syncAt(qreal ratio);
-  bool composeAt(qreal ratio);
+  bool composeInPlace(QPainter& painter, qreal ratio, const composition::Damage& parts);
+  std::uint32_t background() const;
 
   composition::PictureLayers layers_;
-  composition::Damage damage_;  // composed at the next paint
-  std::size_t requested_ = 0;   // how many of the damaged rectangles Qt was asked to repaint
-  qreal ratio_ = 0;             // the device pixel ratio the layers were last taken at
-  QImage frame_;                // the pictures composed, in device pixels
+  qreal ratio_ = 0;          // the device pixel ratio the layers were last taken at
+  bool incomplete_ = false;  // a part could not be drawn: draw everything at the next change
 };
 
 }  // namespace shell

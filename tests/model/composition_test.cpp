@@ -194,6 +194,36 @@ TEST_P(PartialRepaint, LeavesThePixelsOfAWholeRepaintAfterEveryKindOfChange) {
 INSTANTIATE_TEST_SUITE_P(AtEveryScale, PartialRepaint,
                          ::testing::Values(0.75, 1.0, 1.25, 1.5, 2.0, 3.0));
 
+// A shell may compose a part into a buffer of that part's size, or into its window system's own
+// buffer whatever that held before: the pixels are the whole frame's all the same.
+TEST(Composition, APartComposedOnItsOwnHasThePixelsOfTheWholeFrame) {
+  const TestPictures pictures;
+  TForm1 form(nullptr);
+  for (const double scale : {1.0, 1.5}) {
+    const std::vector<std::uint32_t> whole = composedWhole(form, pictures, scale);
+    const int width = areaOf(form, scale).width();
+    PictureLayers layers(form, pictures.source());
+    Damage ignored;
+    layers.sync(scale, areaOf(form, scale), ignored);
+    for (const Rect& part : {Rect{0, 0, 1, 1}, Rect{10, 190, 90, 260}, Rect{150, 400, 378, 480},
+                             Rect{200, 0, 260, 720}}) {
+      std::vector<std::uint32_t> pixels(static_cast<std::size_t>(part.width()) * part.height(),
+                                        0x12345678);
+      Damage damage;
+      damage.add(part);
+      layers.composeAt({pixels.data(), part.width(), part.height(), part.width()}, part.left,
+                       part.top, damage, kBackground);
+      for (int y = part.top; y < std::min(part.bottom, areaOf(form, scale).bottom); ++y) {
+        for (int x = part.left; x < part.right; ++x) {
+          ASSERT_EQ(pixels[static_cast<std::size_t>(y - part.top) * part.width() + (x - part.left)],
+                    whole[static_cast<std::size_t>(y) * width + x])
+              << "at " << x << "," << y << ", scale " << scale;
+        }
+      }
+    }
+  }
+}
+
 TEST(Composition, AScrollTickDamagesTheOldAndNewPlacesOfThePipesAndNothingElse) {
   const TestPictures pictures;
   TForm1 form(nullptr);

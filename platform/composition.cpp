@@ -22,6 +22,11 @@ double heldNear(double value) {
 
 int rounded(double value) { return static_cast<int>(std::lround(value)); }
 
+// A picture shown larger than this keeps no scaled copy: each repaint scales the part it needs.
+// That costs a little more per repaint, and keeping 33 MB for a 4K sky costs far more; 4 MiB is a
+// window of the game's own size at display scale 2.
+constexpr long long kMaxCopyBytes = 4LL << 20;
+
 const TControl* parentControlOf(const TControl& control) {
   return dynamic_cast<const TControl*>(control.Parent());
 }
@@ -99,14 +104,16 @@ struct Taps {
 // Enlarging interpolates between the two nearest pixel centres (bilinear); shrinking averages the
 // pixels each output pixel covers, in proportion to how much of each it covers (an area average),
 // as Qt's smooth scaling does. Edges are clamped.
-Taps tapsFor(int from, int to) {
+Taps tapsFor(int from, int to, int begin, int end) {
   Taps taps;
-  taps.first.resize(to);
-  taps.count.resize(to);
-  taps.offset.resize(to);
+  const auto count = static_cast<std::size_t>(end - begin);
+  taps.first.resize(count);
+  taps.count.resize(count);
+  taps.offset.resize(count);
   const double ratio = static_cast<double>(from) / to;
   std::vector<double> exact;
-  for (int i = 0; i < to; ++i) {
+  for (int i = begin; i < end; ++i) {
+    const auto at = static_cast<std::size_t>(i - begin);
     exact.clear();
     int first = 0;
     if (to > from) {
@@ -124,9 +131,9 @@ Taps tapsFor(int from, int to) {
       }
     }
     // Rounded so that they sum to exactly one, the rest going to the heaviest.
-    taps.first[i] = first;
-    taps.count[i] = static_cast<int>(exact.size());
-    taps.offset[i] = static_cast<int>(taps.weights.size());
+    taps.first[at] = first;
+    taps.count[at] = static_cast<int>(exact.size());
+    taps.offset[at] = static_cast<int>(taps.weights.size());
     std::uint32_t sum = 0;
     std::size_t heaviest = 0;
     for (std::size_t k = 0; k < exact.size(); ++k) {
@@ -135,7 +142,7 @@ Taps tapsFor(int from, int to) {
       sum += weight;
       if (exact[k] > exact[heaviest]) heaviest = k;
     }
-    taps.weights[taps.offset[i] + heaviest] += kWeightOne - sum;
+    taps.weights[taps.offset[at] + heaviest] += kWeightOne - sum;
   }
   return taps;
 }
@@ -143,24 +150,36 @@ Taps tapsFor(int from, int to) {
 }  // namespace
 
 Pixels scaled(const Pixels& source, int width, int height) {
+  return scaledPart(source, width, height, {0, 0, width, height});
+}
+
+Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part) {
   Pixels result;
-  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return result;
-  result.width = width;
-  result.height = height;
+  if (part.empty() || source.width <= 0 || source.height <= 0) return result;
+  result.width = part.width();
+  result.height = part.height();
   result.opaque = source.opaque;
-  result.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  result.data.resize(static_cast<std::size_t>(part.width()) *
+                     static_cast<std::size_t>(part.height()));
 
   // Across first, on the source's rows, then down; the four channels with the same weights, so
   // that no colour ends up above its alpha. Two channels go through each multiply, 16 bits apart.
-  const Taps across = tapsFor(source.width, width);
-  const Taps down = tapsFor(source.height, height);
+  const Taps across = tapsFor(source.width, width, part.left, part.right);
+  const Taps down = tapsFor(source.height, height, part.top, part.bottom);
+  // Only the source rows the part's rows are made from.
+  const int firstRow = down.first.front();
+  int endRow = firstRow;
+  for (std::size_t i = 0; i < down.first.size(); ++i) {
+    endRow = std::max(endRow, down.first[i] + down.count[i]);
+  }
+  const int partWidth = part.width();
   // Every pixel of it is written before it is read: no need to clear it first.
   const auto wide = std::make_unique_for_overwrite<std::uint32_t[]>(
-      static_cast<std::size_t>(width) * source.height);
-  for (int y = 0; y < source.height; ++y) {
+      static_cast<std::size_t>(partWidth) * static_cast<std::size_t>(endRow - firstRow));
+  for (int y = firstRow; y < endRow; ++y) {
     const std::uint32_t* from = source.data.data() + static_cast<std::size_t>(y) * source.width;
-    std::uint32_t* to = wide.get() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
+    std::uint32_t* to = wide.get() + static_cast<std::size_t>(y - firstRow) * partWidth;
+    for (int x = 0; x < partWidth; ++x) {
       std::uint32_t redBlue = 0x00800080u;  // a half, for rounding
       std::uint32_t alphaGreen = 0x00800080u;
       const std::uint32_t* weight = across.weights.data() + across.offset[x];
@@ -179,13 +198,14 @@ Pixels scaled(const Pixels& source, int width, int height) {
     }
   }
   // Down: every byte of a row with one weight, which the compiler does many bytes at a time.
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  const std::size_t rowBytes = static_cast<std::size_t>(partWidth) * 4;
   std::vector<std::uint16_t> sums(rowBytes);
   auto* out = reinterpret_cast<std::uint8_t*>(result.data.data());
   const auto rowOf = [&](int y) {
-    return reinterpret_cast<const std::uint8_t*>(wide.get() + static_cast<std::size_t>(y) * width);
+    return reinterpret_cast<const std::uint8_t*>(
+        wide.get() + static_cast<std::size_t>(y - firstRow) * partWidth);
   };
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < part.height(); ++y) {
     const std::uint32_t* weight = down.weights.data() + down.offset[y];
     std::uint8_t* to = out + rowBytes * static_cast<std::size_t>(y);
     if (down.count[y] == 2) {  // every enlargement, in one go
@@ -332,6 +352,13 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
   }
 }
 
+bool PictureLayers::drawnInParts(const Layer& layer) {
+  return layer.source != nullptr &&
+         (layer.source->width != layer.rect.width() ||
+          layer.source->height != layer.rect.height()) &&
+         static_cast<long long>(layer.rect.width()) * layer.rect.height() * 4 > kMaxCopyBytes;
+}
+
 void PictureLayers::forget(Layer& layer) {
   layer.ready = {};
   layer.runs.clear();
@@ -368,6 +395,8 @@ const Pixels* PictureLayers::readyFor(Layer& layer) {
   const Pixels* pixels = &layer.ready;
   if (layer.source->width == layer.rect.width() && layer.source->height == layer.rect.height()) {
     pixels = layer.source;
+  } else if (drawnInParts(layer)) {
+    return nullptr;
   } else if (layer.ready.width != layer.rect.width() || layer.ready.height != layer.rect.height()) {
     forget(layer);  // the old copy goes before the new one is made
     try {
@@ -421,7 +450,28 @@ void PictureLayers::composeAt(const Surface& surface, int left, int top, const D
       const Rect shown = intersected(intersected(layer.rect, layer.clip), part);
       if (shown.empty()) continue;
       const Pixels* pixels = readyFor(layer);
-      if (pixels == nullptr) continue;
+      if (pixels == nullptr) {
+        if (!drawnInParts(layer)) continue;
+        const Rect inside{shown.left - layer.rect.left, shown.top - layer.rect.top,
+                          shown.right - layer.rect.left, shown.bottom - layer.rect.top};
+        Pixels piece;
+        try {
+          piece = scaledPart(*layer.source, layer.rect.width(), layer.rect.height(), inside);
+        } catch (const std::bad_alloc&) {
+          incomplete_ = true;
+          continue;
+        }
+        for (int y = shown.top; y < shown.bottom; ++y) {
+          const std::uint32_t* from =
+              piece.data.data() + static_cast<std::ptrdiff_t>(y - shown.top) * piece.width;
+          if (piece.opaque) {
+            std::memcpy(pixelAt(shown.left, y), from, static_cast<std::size_t>(piece.width) * 4);
+          } else {
+            blendRow(pixelAt(shown.left, y), from, piece.width);
+          }
+        }
+        continue;
+      }
       for (int y = shown.top; y < shown.bottom; ++y) {
         std::uint32_t* to = pixelAt(shown.left, y);
         const std::uint32_t* from =

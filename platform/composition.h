@@ -1,10 +1,11 @@
 #pragma once
 // The scene's pictures composed into one frame, in plain C++ over premultiplied pixels, the same
 // in every shell: each picture is scaled once when its shown size changes and the ready pixels are
-// reused until it changes again; what moved (its old and new places) is damaged, and only the
-// damaged rectangles are composed, in drawing order, into the shell's back buffer, which the shell
-// then puts on the screen with its own blit. Whatever is damaged, the pixels composed are those a
-// composition of the whole frame gives.
+// reused until it changes again (one shown larger than a window of the game's size at scale 2
+// keeps no copy: each repaint scales just the part it needs); what moved (its old and new places)
+// is damaged, and only the damaged rectangles are composed, in drawing order, into the shell's back
+// buffer, which the shell then puts on the screen with its own blit. Whatever is damaged, the
+// pixels composed are those a composition of the whole frame gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,8 @@ struct Surface {
 // works in floating point and cost 150 instructions a pixel here, seven times this, which a window
 // dragged to 4K pays at every size it passes.
 Pixels scaled(const Pixels& source, int width, int height);
+// Only a part of it (inside 0, 0, width, height), the same pixels as that part of the whole.
+Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part);
 
 // Disjoint rectangles, in the order first damaged; adding one that overlaps keeps only the part
 // not yet covered, so nothing is composed or put on the screen twice, and a part that completes a
@@ -138,6 +141,7 @@ class PictureLayers {
   Rect placeOf(const Layer& layer, const Rect& bounds) const;
   const Pixels* readyFor(Layer& layer);
   static void forget(Layer& layer);
+  static bool drawnInParts(const Layer& layer);
   static void findRuns(Layer& layer, const Pixels& pixels);
 
   std::vector<Layer> layers_;

@@ -7,6 +7,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace composition {
 
 namespace {
@@ -161,7 +165,13 @@ Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part)
   result.opaque = source.opaque;
   result.data.resize(static_cast<std::size_t>(part.width()) *
                      static_cast<std::size_t>(part.height()));
+  scalePartInto(source, width, height, part, result.data.data(), part.width());
+  return result;
+}
 
+void scalePartInto(const Pixels& source, int width, int height, const Rect& part,
+                   std::uint32_t* into, std::ptrdiff_t stride) {
+  if (part.empty() || source.width <= 0 || source.height <= 0) return;
   // Across first, on the source's rows, then down; the four channels with the same weights, so
   // that no colour ends up above its alpha. Two channels go through each multiply, 16 bits apart.
   const Taps across = tapsFor(source.width, width, part.left, part.right);
@@ -189,8 +199,22 @@ Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part)
         alphaGreen += ((colour >> 8) & 0x00ff00ffu) * times;
       };
       if (across.count[x] == 2) {  // every enlargement: worth its own path
+#if defined(__SSE2__)
+        // Both pixels' eight channels in 16-bit lanes, each times its weight, the two halves
+        // added: the same sums as below.
+        const __m128i pair = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)), _mm_setzero_si128());
+        const __m128i weights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(weight[0])),
+                                                   _mm_set1_epi16(static_cast<short>(weight[1])));
+        __m128i sum = _mm_mullo_epi16(pair, weights);
+        sum = _mm_add_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), _mm_set1_epi16(128));
+        sum = _mm_srli_epi16(sum, 8);
+        to[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+        continue;
+#else
         add(pixel[0], weight[0]);
         add(pixel[1], weight[1]);
+#endif
       } else {
         for (int k = 0; k < across.count[x]; ++k) add(pixel[k], weight[k]);
       }
@@ -200,20 +224,41 @@ Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part)
   // Down: every byte of a row with one weight, which the compiler does many bytes at a time.
   const std::size_t rowBytes = static_cast<std::size_t>(partWidth) * 4;
   std::vector<std::uint16_t> sums(rowBytes);
-  auto* out = reinterpret_cast<std::uint8_t*>(result.data.data());
   const auto rowOf = [&](int y) {
     return reinterpret_cast<const std::uint8_t*>(
         wide.get() + static_cast<std::size_t>(y - firstRow) * partWidth);
   };
   for (int y = 0; y < part.height(); ++y) {
     const std::uint32_t* weight = down.weights.data() + down.offset[y];
-    std::uint8_t* to = out + rowBytes * static_cast<std::size_t>(y);
+    auto* to = reinterpret_cast<std::uint8_t*>(into + y * stride);
     if (down.count[y] == 2) {  // every enlargement, in one go
       const std::uint8_t* upper = rowOf(down.first[y]);
       const std::uint8_t* lower = rowOf(down.first[y] + 1);
       const auto upperTimes = static_cast<std::uint16_t>(weight[0]);
       const auto lowerTimes = static_cast<std::uint16_t>(weight[1]);
-      for (std::size_t j = 0; j < rowBytes; ++j) {
+      std::size_t j = 0;
+#if defined(__SSE2__)
+      // Sixteen bytes at a time in 16-bit lanes: a weighted sum of two bytes whose weights add up
+      // to 256 fits them exactly, so this gives what the plain loop below gives.
+      const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(upperTimes));
+      const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(lowerTimes));
+      const __m128i half = _mm_set1_epi16(128);
+      const __m128i zero = _mm_setzero_si128();
+      const auto mixed = [&](__m128i a, __m128i b) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, upperWeight),
+                                                          _mm_mullo_epi16(b, lowerWeight)),
+                                            half),
+                              8);
+      };
+      for (; j + 16 <= rowBytes; j += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + j));
+        const __m128i low = mixed(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = mixed(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), _mm_packus_epi16(low, high));
+      }
+#endif
+      for (; j < rowBytes; ++j) {
         to[j] =
             static_cast<std::uint8_t>((upper[j] * upperTimes + lower[j] * lowerTimes + 128) >> 8);
       }
@@ -234,7 +279,6 @@ Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part)
     for (std::size_t j = 0; j < rowBytes; ++j)
       to[j] = static_cast<std::uint8_t>((sums[j] + 128) >> 8);
   }
-  return result;
 }
 
 void Damage::add(const Rect& rect) {
@@ -454,6 +498,15 @@ void PictureLayers::composeAt(const Surface& surface, int left, int top, const D
         if (!drawnInParts(layer)) continue;
         const Rect inside{shown.left - layer.rect.left, shown.top - layer.rect.top,
                           shown.right - layer.rect.left, shown.bottom - layer.rect.top};
+        if (layer.source->opaque) {  // straight into the frame
+          try {
+            scalePartInto(*layer.source, layer.rect.width(), layer.rect.height(), inside,
+                          pixelAt(shown.left, shown.top), surface.stride);
+          } catch (const std::bad_alloc&) {
+            incomplete_ = true;
+          }
+          continue;
+        }
         Pixels piece;
         try {
           piece = scaledPart(*layer.source, layer.rect.width(), layer.rect.height(), inside);

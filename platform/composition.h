@@ -59,6 +59,9 @@ struct Surface {
 Pixels scaled(const Pixels& source, int width, int height);
 // Only a part of it (inside 0, 0, width, height), the same pixels as that part of the whole.
 Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part);
+// The same into pixels owned elsewhere, rows stride pixels apart.
+void scalePartInto(const Pixels& source, int width, int height, const Rect& part,
+                   std::uint32_t* into, std::ptrdiff_t stride);
 
 // Disjoint rectangles, in the order first damaged; adding one that overlaps keeps only the part
 // not yet covered, so nothing is composed or put on the screen twice, and a part that completes a

@@ -67,7 +67,8 @@ else()
                   OUTPUT_VARIABLE SKYHOP_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE no_git ERROR_QUIET)
   if(no_git OR NOT SKYHOP_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    set(SKYHOP_SOURCE_DATE_EPOCH 0)  # sources from outside git: no date to go by
+    # Sources from outside git: no date to go by. 1980, the first that a cabinet file can hold.
+    set(SKYHOP_SOURCE_DATE_EPOCH 315532800)
   endif()
 endif()
 set(packed skyhop.exe skyhop.ico LICENSE.txt)

@@ -7,8 +7,11 @@
 # Which Windows has a function is what the SDK's headers say: each is declared only for the
 # versions that have it (WINVER, _WIN32_WINNT, NTDDI_VERSION). Every function the program imports
 # from a system DLL is named in a probe compiled for Windows 7, and each one the compiler does not
-# know there fails. The C run-time's (msvcrt.dll) are the tool chain's to choose, not declared by
-# version: they are not judged here.
+# know there fails. mingw-w64's headers declare some newer functions for every version, so a list
+# of functions that came after Windows 7 (Windows 8's synchronisation, 8.1's and 10's scale,
+# pointer input, the loader's later search paths, which 7 has only with an update) is checked as
+# well, and DLLs that Windows 7 does not have fail whatever is taken from them. The C run-time's
+# (msvcrt.dll) are the tool chain's to choose, not declared by version: they are not judged here.
 set -uo pipefail
 program=$1 objdump=$2 cxx=$3
 failures=0
@@ -71,14 +74,46 @@ if [ "$unknown" != GetDpiForWindow ]; then
   exit 1
 fi
 
+newer_dlls='shcore|combase|dcomp|d3d12|dxcore|api-ms-win-[a-z0-9-]+'
+newer_functions=(
+  GetSystemTimePreciseAsFileTime GetCurrentThreadStackLimits CreateFile2 CopyFile2 WaitOnAddress
+  WakeByAddressSingle WakeByAddressAll PrefetchVirtualMemory SetProcessMitigationPolicy
+  GetProcessMitigationPolicy SetThreadInformation GetThreadInformation SetProcessInformation
+  GetProcessInformation SetDefaultDllDirectories AddDllDirectory RemoveDllDirectory
+  GetFirmwareType GetPackageFullName GetCurrentPackageId VirtualAlloc2 MapViewOfFile3
+  SetThreadDescription GetThreadDescription GetSystemCpuSetInformation SetThreadSelectedCpuSets
+  InitializeSynchronizationBarrier EnterSynchronizationBarrier DeleteSynchronizationBarrier
+  GetOverlappedResultEx RtlAddGrowableFunctionTable RtlDeleteGrowableFunctionTable
+  RtlGrowFunctionTable GetPointerType EnableMouseInPointer GetPointerInfo
+  RegisterPointerInputTarget SetProcessDpiAwarenessContext GetDpiForWindow
+  AdjustWindowRectExForDpi SystemParametersInfoForDpi EnableNonClientDpiScaling GetDpiForSystem
+  GetSystemMetricsForDpi AreDpiAwarenessContextsEqual GetThreadDpiAwarenessContext
+  SetThreadDpiAwarenessContext GetWindowDpiAwarenessContext GetAwarenessFromDpiAwarenessContext
+  LogicalToPhysicalPointForPerMonitorDPI PhysicalToLogicalPointForPerMonitorDPI
+  IsImmersiveProcess GetDisplayAutoRotationPreferences SetDisplayAutoRotationPreferences
+  GetCurrentInputMessageSource SkipPointerFrameMessages InjectTouchInput InitializeTouchInjection
+  GetPointerDevices GetWindowFeedbackSetting SetWindowFeedbackSetting CreateDXGIFactory2
+)
+before=$failures
+while read -r dll name; do
+  if grep -Eqx "($newer_dlls)\.dll" <<<"$dll"; then
+    fail "imports $dll $name: Windows 7 has no $dll"
+  fi
+  for newer in "${newer_functions[@]}"; do
+    [ "$name" = "$newer" ] && fail "imports $dll $name, which came after Windows 7"
+  done
+done <<<"$judged"
+[ "$failures" -eq "$before" ] &&
+  echo "ok   nothing imported from the functions and DLLs known to have come after Windows 7"
+
 # shellcheck disable=SC2046  # one word per function name on purpose
 missing=$(probe 0x0601 $(cut -d' ' -f2 <<<"$judged" | sort -u))
 if [ -z "$missing" ]; then
-  echo "ok   every function imported from Windows' DLLs is in Windows 7"
+  echo "ok   every function imported from Windows' DLLs is declared for Windows 7"
 else
   while read -r name; do
     dll=$(awk -v name="$name" '$2 == name { print $1; exit }' <<<"$judged")
-    fail "imports $dll $name, which Windows 7 lacks"
+    fail "imports $dll $name, which the headers declare only for Windows after 7"
   done <<<"$missing"
 fi
 

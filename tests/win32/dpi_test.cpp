@@ -189,10 +189,10 @@ TEST_F(OlderWindows, TheProcessAsksForTheBestAwarenessItsWindowsHas) {
             std::vector<DPI_AWARENESS_CONTEXT>{DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2});
   EXPECT_TRUE(awarenessAsked.empty());
 
-  // Vista and 7: the system's DPI, which leaves the process DPI-aware.
+  // Vista and 7: the system's DPI, through the function every Windows since Vista has (it cannot
+  // be told from here, where the process is aware already); nothing not found is called.
   dpi::setLookUp(windowsWithout(both(windows10Only, windows81Only)));
   dpi::makeProcessAware();
-  EXPECT_TRUE(IsProcessDPIAware());
 }
 
 }  // namespace

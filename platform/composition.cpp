@@ -176,19 +176,21 @@ void scalePartInto(const Pixels& source, int width, int height, const Rect& part
   // that no colour ends up above its alpha. Two channels go through each multiply, 16 bits apart.
   const Taps across = tapsFor(source.width, width, part.left, part.right);
   const Taps down = tapsFor(source.height, height, part.top, part.bottom);
-  // Only the source rows the part's rows are made from.
-  const int firstRow = down.first.front();
-  int endRow = firstRow;
-  for (std::size_t i = 0; i < down.first.size(); ++i) {
-    endRow = std::max(endRow, down.first[i] + down.count[i]);
-  }
+  // The rows across are made as the rows down first need them, into a ring that holds as many
+  // as one row down takes: each output row's source rows follow on from the last one's, so none
+  // is made twice, and a 4K sky needs two rows of it rather than all 512.
   const int partWidth = part.width();
+  const int ringRows = *std::max_element(down.count.begin(), down.count.end());
   // Every pixel of it is written before it is read: no need to clear it first.
-  const auto wide = std::make_unique_for_overwrite<std::uint32_t[]>(
-      static_cast<std::size_t>(partWidth) * static_cast<std::size_t>(endRow - firstRow));
-  for (int y = firstRow; y < endRow; ++y) {
+  const auto ring = std::make_unique_for_overwrite<std::uint32_t[]>(
+      static_cast<std::size_t>(partWidth) * static_cast<std::size_t>(ringRows));
+  std::vector<int> ringHolds(static_cast<std::size_t>(ringRows), -1);
+  const auto acrossRow = [&](int y) {
+    const auto slot = static_cast<std::size_t>(y % ringRows);
+    std::uint32_t* to = ring.get() + slot * static_cast<std::size_t>(partWidth);
+    if (ringHolds[slot] == y) return to;
+    ringHolds[slot] = y;
     const std::uint32_t* from = source.data.data() + static_cast<std::size_t>(y) * source.width;
-    std::uint32_t* to = wide.get() + static_cast<std::size_t>(y - firstRow) * partWidth;
     for (int x = 0; x < partWidth; ++x) {
       std::uint32_t redBlue = 0x00800080u;  // a half, for rounding
       std::uint32_t alphaGreen = 0x00800080u;
@@ -220,14 +222,12 @@ void scalePartInto(const Pixels& source, int width, int height, const Rect& part
       }
       to[x] = ((redBlue >> 8) & 0x00ff00ffu) | (alphaGreen & 0xff00ff00u);
     }
-  }
+    return to;
+  };
   // Down: every byte of a row with one weight, which the compiler does many bytes at a time.
   const std::size_t rowBytes = static_cast<std::size_t>(partWidth) * 4;
   std::vector<std::uint16_t> sums(rowBytes);
-  const auto rowOf = [&](int y) {
-    return reinterpret_cast<const std::uint8_t*>(
-        wide.get() + static_cast<std::size_t>(y - firstRow) * partWidth);
-  };
+  const auto rowOf = [&](int y) { return reinterpret_cast<const std::uint8_t*>(acrossRow(y)); };
   for (int y = 0; y < part.height(); ++y) {
     const std::uint32_t* weight = down.weights.data() + down.offset[y];
     auto* to = reinterpret_cast<std::uint8_t*>(into + y * stride);

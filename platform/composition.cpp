@@ -47,7 +47,7 @@ TPosition originOf(const TControl& control) {
 }
 
 // Each channel of a premultiplied pixel times alpha / 255, rounded: two channels per multiply.
-std::uint32_t timesAlpha(std::uint32_t pixel, std::uint32_t alpha) {
+[[gnu::always_inline]] inline std::uint32_t timesAlpha(std::uint32_t pixel, std::uint32_t alpha) {
   std::uint32_t redBlue = (pixel & 0x00ff00ffu) * alpha + 0x00800080u;
   redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
   std::uint32_t alphaGreen = ((pixel >> 8) & 0x00ff00ffu) * alpha + 0x00800080u;
@@ -56,7 +56,8 @@ std::uint32_t timesAlpha(std::uint32_t pixel, std::uint32_t alpha) {
 }
 
 // Source over destination, premultiplied.
-void blendRow(std::uint32_t* to, const std::uint32_t* from, int count) {
+[[gnu::always_inline]] inline void blendRow(std::uint32_t* to, const std::uint32_t* from,
+                                            int count) {
   for (int i = 0; i < count; ++i) {
     const std::uint32_t pixel = from[i];
     const std::uint32_t alpha = pixel >> 24;

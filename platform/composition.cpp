@@ -35,17 +35,6 @@ const TControl* parentControlOf(const TControl& control) {
   return dynamic_cast<const TControl*>(control.Parent());
 }
 
-// Where a control stands in the form's client area: its position offset by its parents'.
-TPosition originOf(const TControl& control) {
-  TPosition at = control.Position;
-  for (const TControl* parent = parentControlOf(control); parent != nullptr;
-       parent = parentControlOf(*parent)) {
-    at.X += parent->Position.X;
-    at.Y += parent->Position.Y;
-  }
-  return at;
-}
-
 // Each channel of a premultiplied pixel times alpha / 255, rounded: two channels per multiply.
 [[gnu::always_inline]] inline std::uint32_t timesAlpha(std::uint32_t pixel, std::uint32_t alpha) {
   std::uint32_t redBlue = (pixel & 0x00ff00ffu) * alpha + 0x00800080u;
@@ -337,6 +326,10 @@ void PictureLayers::collect(const TContainer& container) {
       Layer layer;
       layer.image = image;
       layer.mode = image->WrapMode;
+      for (const TControl* parent = parentControlOf(*image); parent != nullptr;
+           parent = parentControlOf(*parent)) {
+        layer.parents.push_back(parent);
+      }
       layers_.push_back(std::move(layer));
     }
     collect(*control);
@@ -376,13 +369,21 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
       layer.mode = image.WrapMode;
       damage.add(intersected(layer.rect, layer.clip));
     }
-    const TPosition at = originOf(image);
+    // Its position offset by its parents', and clipped to each of them, innermost first.
+    TPosition at = image.Position;
+    for (const TControl* parent : layer.parents) {
+      at.X += parent->Position.X;
+      at.Y += parent->Position.Y;
+    }
     Rect clip = area;
-    for (const TControl* parent = parentControlOf(image); parent != nullptr;
-         parent = parentControlOf(*parent)) {
-      const TPosition corner = originOf(*parent);
-      clip =
-          intersected(clip, deviceRect(corner.X, corner.Y, parent->Width, parent->Height, scale));
+    for (std::size_t i = 0; i < layer.parents.size(); ++i) {
+      TPosition corner{0, 0};
+      for (std::size_t j = i; j < layer.parents.size(); ++j) {
+        corner.X += layer.parents[j]->Position.X;
+        corner.Y += layer.parents[j]->Position.Y;
+      }
+      const TControl& parent = *layer.parents[i];
+      clip = intersected(clip, deviceRect(corner.X, corner.Y, parent.Width, parent.Height, scale));
     }
     const Rect rect = placeOf(layer, deviceRect(at.X, at.Y, image.Width, image.Height, scale));
     if (rect != layer.rect || clip != layer.clip) {

@@ -96,7 +96,8 @@ class PictureLayers {
 
   PictureLayers(const TContainer& form, Source source, Scaler scaler = scaled);
 
-  // Takes the model as it is now at this scale (device pixels per logical unit): damages the old
+  // Which images there are, and their parents, are read when the layers are made. Takes the
+  // model as it is now at this scale (device pixels per logical unit): damages the old
   // and the new place of every picture that moved, changed its size or its picture, and, after a
   // composition that ran out of memory, the whole area again.
   void sync(double scale, const Rect& area, Damage& damage);
@@ -123,6 +124,7 @@ class PictureLayers {
  private:
   struct Layer {
     const TImage* image = nullptr;
+    std::vector<const TControl*> parents;  // innermost first; the form's children have none
     std::string bitmap;
     TImageWrapMode mode = TImageWrapMode::Stretch;
     const Pixels* source = nullptr;

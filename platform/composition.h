@@ -1,10 +1,11 @@
 #pragma once
 // The scene's pictures composed into one frame, in plain C++ over premultiplied pixels, the same
 // in every shell: each picture is scaled once when its shown size changes and the ready pixels are
-// reused until it changes again; what moved (its old and new places) is damaged, and only the
-// damaged rectangles are composed, in drawing order, into the shell's back buffer, which the shell
-// then puts on the screen with its own blit. Whatever is damaged, the pixels composed are those a
-// composition of the whole frame gives.
+// reused until it changes again (one shown larger than a window of the game's size at scale 2
+// keeps no copy: each repaint scales just the part it needs); what moved (its old and new places)
+// is damaged, and only the damaged rectangles are composed, in drawing order, into the shell's back
+// buffer, which the shell then puts on the screen with its own blit. Whatever is damaged, the
+// pixels composed are those a composition of the whole frame gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,13 +49,23 @@ struct Surface {
   std::ptrdiff_t stride = 0;
 };
 
-// The picture smoothly scaled to width x height (a tent filter: bilinear when enlarging, an
-// average over the pixels covered when shrinking), edges clamped, alpha kept premultiplied.
-// Throws std::bad_alloc when there is no memory for it.
+// The picture smoothly scaled to width x height, each axis on its own: bilinear where it is
+// enlarged, an average of the pixels covered where it is shrunk, edges clamped, alpha kept
+// premultiplied. Throws std::bad_alloc when there is no memory for it.
+//
+// Our own rather than a library's: the general-purpose resampler Debian has (stb_image_resize)
+// works in floating point and cost 150 instructions a pixel here, seven times this, which a window
+// dragged to 4K pays at every size it passes.
 Pixels scaled(const Pixels& source, int width, int height);
+// Only a part of it (inside 0, 0, width, height), the same pixels as that part of the whole.
+Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part);
+// The same into pixels owned elsewhere, rows stride pixels apart.
+void scalePartInto(const Pixels& source, int width, int height, const Rect& part,
+                   std::uint32_t* into, std::ptrdiff_t stride);
 
 // Disjoint rectangles, in the order first damaged; adding one that overlaps keeps only the part
-// not yet covered, so nothing is composed or put on the screen twice.
+// not yet covered, so nothing is composed or put on the screen twice, and a part that completes a
+// rectangle with one already there joins it.
 class Damage {
  public:
   void add(const Rect& rect);
@@ -85,37 +96,59 @@ class PictureLayers {
 
   PictureLayers(const TContainer& form, Source source, Scaler scaler = scaled);
 
-  // Takes the model as it is now at this scale (device pixels per logical unit): damages the old
-  // and the new place of every picture that moved, changed its size or its picture, but for what
-  // an opaque picture drawn over it covers, and, after a composition that ran out of memory, the
+  // Which images there are, and their parents, are read when the layers are made. Takes the
+  // model as it is now at this scale (device pixels per logical unit): damages the old and the
+  // new place of every picture that moved, changed its size or its picture, but for what an
+  // opaque picture drawn over it covers, and, after a composition that ran out of memory, the
   // whole area again.
   void sync(double scale, const Rect& area, Damage& damage);
 
   // Composes the damaged rectangles of the frame: the background colour, then every picture
-  // over it in drawing order. The surface holds the whole area passed to sync(). A picture there
-  // is no memory to scale is left out this time; the next sync() damages everything.
-  void compose(const Surface& surface, const Damage& damage, std::uint32_t background);
+  // over it in drawing order. What the surface held there before does not count. The surface
+  // holds the whole area passed to sync(). A picture there is no memory to scale is left out this
+  // time; the next sync() damages everything.
+  void compose(const Surface& surface, const Damage& damage, std::uint32_t background) {
+    composeAt(surface, 0, 0, damage, background);
+  }
+  // The same into a surface that holds only part of the area, its first pixel at (left, top).
+  void composeAt(const Surface& surface, int left, int top, const Damage& damage,
+                 std::uint32_t background);
 
   // Where an image shows now, in device pixels (its rectangle, clipped to its parents').
   Rect shownRect(const TImage& image) const;
+  // Where its picture stands now, in device pixels, seen or not.
+  Rect placedRect(const TImage& image) const;
 
   // The pixel size of the ready copies kept, for measuring.
   std::size_t readyBytes() const;
 
  private:
   struct Layer {
-    const TImage* image;
+    const TImage* image = nullptr;
+    std::vector<const TControl*> parents;  // innermost first; the form's children have none
     std::string bitmap;
     TImageWrapMode mode = TImageWrapMode::Stretch;
     const Pixels* source = nullptr;
     Rect rect;  // where the picture's pixels go
     Rect clip;  // its parents' area
     Pixels ready;
+    // The shown pixels' rows as runs of opaque and of partly transparent pixels (fully
+    // transparent ones are left out): opaque runs are copied, only the others blended.
+    struct Run {
+      int begin;
+      int end;
+      bool opaque;
+    };
+    std::vector<Run> runs;
+    std::vector<std::size_t> rowRuns;  // where each row's runs start; one more at the end
   };
 
   void collect(const TContainer& container);
   Rect placeOf(const Layer& layer, const Rect& bounds) const;
   const Pixels* readyFor(Layer& layer);
+  static void forget(Layer& layer);
+  static bool drawnInParts(const Layer& layer);
+  static void findRuns(Layer& layer, const Pixels& pixels);
 
   std::vector<Layer> layers_;
   Source source_;

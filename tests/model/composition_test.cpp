@@ -164,6 +164,8 @@ const Step kSteps[] = {
      [](TForm1& f) { for (int i = 0; i < 12; ++i) fall(f); }},
     {"a taller, narrower window", [](TForm1& f) { f.SetClientSize(300, 610); }},
     {"a scroll tick in it", scroll},
+    {"a window so large its sky keeps no scaled copy", [](TForm1& f) { f.SetClientSize(1300, 1000); }},
+    {"a flap and a scroll tick in it", [](TForm1& f) { flap(f); scroll(f); }},
     {"a window under 480 high: pipes behind the ground bar", [](TForm1& f) { f.SetClientSize(390, 260); }},
     {"both ticks in it", [](TForm1& f) { fall(f); scroll(f); }},
     {"the bird back in the playfield", [](TForm1& f) { f.Image8->Position.Y = 100; }},
@@ -193,6 +195,53 @@ TEST_P(PartialRepaint, LeavesThePixelsOfAWholeRepaintAfterEveryKindOfChange) {
 
 INSTANTIATE_TEST_SUITE_P(AtEveryScale, PartialRepaint,
                          ::testing::Values(0.75, 1.0, 1.25, 1.5, 2.0, 3.0));
+
+// A shell may compose a part into a buffer of that part's size, or into its window system's own
+// buffer whatever that held before: the pixels are the whole frame's all the same.
+TEST(Composition, APartComposedOnItsOwnHasThePixelsOfTheWholeFrame) {
+  const TestPictures pictures;
+  TForm1 form(nullptr);
+  for (const double scale : {1.0, 1.5}) {
+    const std::vector<std::uint32_t> whole = composedWhole(form, pictures, scale);
+    const int width = areaOf(form, scale).width();
+    PictureLayers layers(form, pictures.source());
+    Damage ignored;
+    layers.sync(scale, areaOf(form, scale), ignored);
+    for (const Rect& part : {Rect{0, 0, 1, 1}, Rect{10, 190, 90, 260}, Rect{150, 400, 378, 480},
+                             Rect{200, 0, 260, 720}}) {
+      std::vector<std::uint32_t> pixels(static_cast<std::size_t>(part.width()) * part.height(),
+                                        0x12345678);
+      Damage damage;
+      damage.add(part);
+      layers.composeAt({pixels.data(), part.width(), part.height(), part.width()}, part.left,
+                       part.top, damage, kBackground);
+      for (int y = part.top; y < std::min(part.bottom, areaOf(form, scale).bottom); ++y) {
+        for (int x = part.left; x < part.right; ++x) {
+          ASSERT_EQ(pixels[static_cast<std::size_t>(y - part.top) * part.width() + (x - part.left)],
+                    whole[static_cast<std::size_t>(y) * width + x])
+              << "at " << x << "," << y << ", scale " << scale;
+        }
+      }
+    }
+  }
+}
+
+// Too large to keep a scaled copy of, the sky is scaled part by part as it is repainted: into
+// the same pixels as a copy would hold.
+TEST(Composition, APictureDrawnPartByPartShowsThePixelsOfItsScaledCopy) {
+  const TestPictures pictures;
+  TForm1 form(nullptr);
+  form.SetClientSize(1300, 1000);
+  Frame frame(form, pictures);
+  frame.update(1);
+  const Pixels sky = composition::scaled(pictures.source()("bg", 1), 1300, 968);
+  for (int y = 0; y < 968; y += 7) {
+    for (int x = 400; x < 1300; x += 5) {  // right of the pipes and the bird
+      ASSERT_EQ(frame.at(x, y), sky.data[static_cast<std::size_t>(y) * 1300 + x]) << x << "," << y;
+    }
+  }
+  EXPECT_LT(frame.layers().readyBytes(), 1300u * 968 * 4) << "a scaled copy of the sky was kept";
+}
 
 TEST(Composition, AScrollTickDamagesTheOldAndNewPlacesOfThePipesAndNothingElse) {
   const TestPictures pictures;
@@ -394,6 +443,26 @@ TEST(Scaling, IsSmoothBothWaysAndKeepsColoursWithinAlpha) {
   for (int x = 0; x < 6; ++x) stripes.data.push_back(x % 2 ? 0x80800000 : 0x80000000);
   for (const std::uint32_t pixel : composition::scaled(stripes, 40, 3).data) {
     ASSERT_LE((pixel >> 16) & 0xff, pixel >> 24) << std::hex << pixel;
+  }
+}
+
+TEST(Scaling, APartHasThePixelsOfThatPartOfTheWhole) {
+  const Pixels picture = testPicture(52, 40, false, 7);
+  for (const auto& [width, height] : {std::pair{300, 90}, std::pair{40, 31}, std::pair{61, 200}}) {
+    const Pixels whole = composition::scaled(picture, width, height);
+    for (const Rect& part : {Rect{0, 0, width, height}, Rect{3, 5, 20, 29},
+                             Rect{width - 1, height - 2, width, height}}) {
+      const Pixels piece = composition::scaledPart(picture, width, height, part);
+      ASSERT_EQ(piece.width, part.width());
+      ASSERT_EQ(piece.height, part.height());
+      for (int y = 0; y < piece.height; ++y) {
+        for (int x = 0; x < piece.width; ++x) {
+          ASSERT_EQ(piece.data[static_cast<std::size_t>(y) * piece.width + x],
+                    whole.data[static_cast<std::size_t>(y + part.top) * width + x + part.left])
+              << width << "x" << height << " at " << x + part.left << "," << y + part.top;
+        }
+      }
+    }
   }
 }
 

@@ -282,19 +282,22 @@ class Game:
             return self.bird_top(image)
         return self.wait_for("the bird on screen", seen, timeout)
 
-    def flaps_by(self, action, marker=False):
+    def flaps_by(self, action, marker=False, least=1):
         """The flaps that `action` gives, counted on screen.
 
         Every move of the bird is some number of fall ticks (25 down) and flaps (15 up); from a
         start position, each position seen tells how many of each (see decompose). The action
         is sent, then, when it must give no flap, one Up press after it as a marker, which the
         game takes after the action. The count is read once a flap has been seen and a fall
-        tick has come after it: by then every flap the action could give has come."""
+        tick has come after it: by then every flap the action could give has come. An action that
+        should give several (clicks faster than a tick) is read once `least` flaps have been seen
+        and a tick after them, or, when fewer come, 5 s after it was sent."""
         start = self.bird()
         action()
         if marker:
             key("Up")
-        first_flap_at = None  # ticks counted when the first flap was seen
+        first_flap_at = None  # ticks counted when `least` flaps were first seen
+        seen = None  # the most flaps seen, when fewer than `least`
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline:
             image = self.shot()
@@ -308,11 +311,15 @@ class Game:
                 raise Failed(f"the bird moved {top - start} px, which no number of ticks and "
                              "flaps gives")
             ticks, flaps = found
-            if first_flap_at is None and flaps >= 1:
+            if first_flap_at is None and flaps >= least:
                 first_flap_at = ticks
             if first_flap_at is not None and ticks > first_flap_at:
                 return flaps - (1 if marker else 0)
+            if flaps >= 1:
+                seen = flaps
             time.sleep(0.02)
+        if first_flap_at is None and least > 1 and seen is not None:
+            return seen - (1 if marker else 0)
         self.keep_last_shot("counting flaps")
         if first_flap_at is None:
             raise Failed("no flap seen within 5 s of the action" +
@@ -601,9 +608,9 @@ def case_play(arguments, report):
         for what, action, marker, flaps in steps:
             game.keep_bird_in_view()
             try:
-                got = game.flaps_by(action, marker)
-                report.check(f"{what}: {'a flap, ' + str(FLAP_STEP) + ' up' if flaps else 'no flap'}",
-                             got == flaps, f"{got} flaps")
+                got = game.flaps_by(action, marker, least=max(1, flaps))
+                said = {0: "no flap", 1: f"a flap, {FLAP_STEP} up"}.get(flaps, f"{flaps} flaps")
+                report.check(f"{what}: {said}", got == flaps, f"{got} flaps")
             except Failed as failure:
                 report.check(what, False, str(failure))
         code = game.close_by_alt_f4()

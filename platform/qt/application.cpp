@@ -3,6 +3,7 @@
 #include "../application.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -258,6 +260,22 @@ class ClosingSignals {
   std::optional<QSocketNotifier> notifier_;
 };
 
+// Qt's raster engine hands the rows of a large drawing to its global thread pool, which starts
+// a thread per core on first need and lets each go after 30 s idle, so that the next drawing
+// starts it again. A thread started while memory is short cannot be had (Qt then waits for ever
+// for the work it gave it) or aborts the program as it builds its event loop. One helper, made
+// once and kept, is what a window of this size can use. Qt's own event loop stands in for glib's
+// in every thread: glib ends the program on any allocation that fails.
+void keepToTheThreadsTheGameNeeds() {
+  // glibc gives every thread that allocates an arena of its own, each reserving 64 MB of address
+  // space that a limited session then lacks for drawing; four threads share one.
+  mallopt(M_ARENA_MAX, 1);
+  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+}
+
 }  // namespace
 
 // Never destroyed: Run() frees the forms and then the Qt session, in that order, and a static
@@ -292,6 +310,7 @@ void TApplication::Initialize() {
         stderr);
     std::exit(EXIT_FAILURE);
   }
+  keepToTheThreadsTheGameNeeds();
   const QtMessageHandler passOn = qInstallMessageHandler(holdStartupMessage);
   session_ = std::make_unique<Session>();
   qInstallMessageHandler(passOn);

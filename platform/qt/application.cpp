@@ -261,16 +261,14 @@ class ClosingSignals {
 };
 
 // Qt's raster engine hands the rows of a large drawing to its global thread pool, which starts
-// a thread per core on first need and lets each go after 30 s idle, so that the next drawing
+// a thread per core on first need and lets each go after 30 s idle, so that a later drawing
 // starts it again. A thread started while memory is short cannot be had (Qt then waits for ever
-// for the work it gave it) or aborts the program as it builds its event loop. One helper, made
-// once and kept, is what a window of this size can use. Qt's own event loop stands in for glib's
-// in every thread: glib ends the program on any allocation that fails.
+// for the work it handed over) or aborts the program as glib builds the thread's event loop.
+// One helper, made at the first drawing and kept, is all a window of this size can use.
 void keepToTheThreadsTheGameNeeds() {
   // glibc gives every thread that allocates an arena of its own, each reserving 64 MB of address
-  // space that a limited session then lacks for drawing; four threads share one.
+  // space that a limited session then lacks for drawing; the game's four threads share one.
   mallopt(M_ARENA_MAX, 1);
-  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   QThreadPool* pool = QThreadPool::globalInstance();
   pool->setMaxThreadCount(1);
   pool->setExpiryTimeout(-1);

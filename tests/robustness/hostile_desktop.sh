@@ -99,6 +99,9 @@ if [ "${1:-}" = --case ]; then
       grep -v '^QPainter::\|^QWidget::paintEngine' err >err.own; mv err.own err
       ;;
     no-memory-to-draw)
+      # A platform theme chosen by the desktop (GTK's) brings threads of its own; the game is
+      # judged with Qt's default one, as CI runs it.
+      unset QT_QPA_PLATFORMTHEME
       start_game
       # Measured once the scene is drawn, on the running program, so that the case means the same
       # on every machine: the address space it has then, and room for little more than the backing

@@ -108,7 +108,8 @@ if [ "${1:-}" = --case ]; then
       # store of a 4K screen (3840 x 2160 x 4 bytes), not for one of 8000 x 8000 (244 MiB).
       wait_until_drawn "$window" 10 470 "a first frame"
       footprint=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$game/status")
-      prlimit --pid "$game" --as=$((footprint * 1024 + 3840 * 2160 * 4 + (4 << 20)))
+      prlimit --pid "$game" --as=$((footprint * 1024 + 3840 * 2160 * 4 + (4 << 20))) ||
+        echo "its address space (${footprint:-unknown} kB) could not be limited" >>err
       # A while at each size, ticks drawn or not drawn as memory allows; then a size that memory
       # allows again, never shown before, whose ground bar at row 490 must be drawn anew.
       for size in "3840 2160" "8000 8000" "400 500"; do

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -161,11 +162,17 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 // Wayland with _exit(). Nothing static owns a Qt object, the warning becomes the program's one
 // line, and the exit hook below ends the program before anything else could tear Qt down behind
 // the windows.
+// Two of Qt's threads can find the connection broken at the same moment (Wayland's event
+// readers do): the first says so, and the other waits until it has, since either may end the
+// program as soon as its warning returns.
 QtMessageHandler passedOnHandler = nullptr;
-bool inEventLoop = false;
+std::atomic<bool> inEventLoop = false;
+std::mutex wentAwayLock;
 bool saidWindowSystemWentAway = false;
 
 void sayWindowSystemWentAway(const QString& qtWords) {
+  const std::lock_guard lock(wentAwayLock);
+  if (saidWindowSystemWentAway) return;
   std::fprintf(stderr, "skyhop: the window system went away%s%s%s\n",
                windowSystemSettings().c_str(), qtWords.isEmpty() ? "" : ": ", qPrintable(qtWords));
   saidWindowSystemWentAway = true;
@@ -181,7 +188,7 @@ void passOnSessionMessage(QtMsgType type, const QMessageLogContext& context, con
 
 void leaveWhenWindowSystemWentAway() {
   if (!inEventLoop) return;
-  if (!saidWindowSystemWentAway) sayWindowSystemWentAway({});
+  sayWindowSystemWentAway({});
   std::_Exit(EXIT_FAILURE);
 }
 

@@ -162,9 +162,9 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 // Wayland with _exit(). Nothing static owns a Qt object, the warning becomes the program's one
 // line, and the exit hook below ends the program before anything else could tear Qt down behind
 // the windows.
-// Two of Qt's threads can find the connection broken at the same moment (Wayland's event
-// readers do): the first says so, and the other waits until it has, since either may end the
-// program as soon as its warning returns.
+// Qt can report the broken connection twice, from two threads at once (under Wayland it did, in
+// 7 of 20 runs): the first report is said, and another waits until it has been, since either may
+// end the program as soon as its warning returns.
 QtMessageHandler passedOnHandler = nullptr;
 std::atomic<bool> inEventLoop = false;
 std::mutex wentAwayLock;

@@ -1,6 +1,6 @@
-#include <cstdio>
 #include <cstdlib>
-#include <span>
+#include <string>
+#include <vector>
 
 #include "Unit1.h"
 #include "application.h"
@@ -8,18 +8,22 @@
 #include "rtl.h"
 #include "skyhop_identity.h"
 #include "skyhop_usage.h"
+#include "standard_streams.h"
 
 int main(int argc, char* argv[]) {
-  const std::span<const char* const> Arguments =
-      argc > 1 ? std::span<const char* const>(argv + 1, argv + argc)
-               : std::span<const char* const>();
-  if (const auto Answer = AnswerCommandLine(Arguments, skyhop::Name, skyhop::Version, UsageText)) {
-    std::fputs(Answer->Output.c_str(), stdout);
-    std::fputs(Answer->Errors.c_str(), stderr);
-    // An answer that could not be written (a full disk, a closed pipe) is no success.
-    if (std::fflush(stdout) != 0) return EXIT_FAILURE;
-    return Answer->ExitCode;
-  }
+#ifdef _WIN32
+  constexpr TArgumentRules Rules = TArgumentRules::Windows;
+#else
+  constexpr TArgumentRules Rules = TArgumentRules::Gnu;
+#endif
+  const std::vector<std::string> Arguments = ProgramArguments(argc, argv);
+  const TCommandLineAnswer Answer =
+      AnswerCommandLine(Arguments, skyhop::Name, skyhop::Version, UsageText, Rules);
+  // An answer that could not be written (a full disk, a closed pipe) is no success; a note that
+  // could not be is no reason not to play.
+  const bool Answered = WriteText(stdout, Answer.Output);
+  WriteText(stderr, Answer.Errors);
+  if (!Answer.StartGame) return Answered ? Answer.ExitCode : EXIT_FAILURE;
 
   Randomize();
   Application->Initialize();

@@ -49,16 +49,43 @@ configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${SKYHOP_MSI_STAGE_DIR}/LICENSE.txt
                NEWLINE_STYLE CRLF)
 configure_file(${SKYHOP_ICO_FILE} ${SKYHOP_MSI_STAGE_DIR}/skyhop.ico COPYONLY)
 
+# Two builds of the same commit make the same package, byte for byte. wixl packs each file with
+# its modification time and writes a random package code and its own time into the summary
+# information: the files get the time of the commit (or SOURCE_DATE_EPOCH's, when the builder
+# sets one), and cmake/msi_summary.py overwrites the summary's code and times afterwards.
+find_program(SKYHOP_MSI_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+execute_process(COMMAND ${SKYHOP_MSI_PYTHON3} -c "import olefile" RESULT_VARIABLE no_olefile
+                OUTPUT_QUIET ERROR_QUIET)
+if(no_olefile)
+  message(FATAL_ERROR "${SKYHOP_MSI_PYTHON3} has no olefile module (Debian: python3-olefile), "
+                      "which the Windows Installer package is made the same every time with")
+endif()
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(SKYHOP_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE SKYHOP_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE no_git ERROR_QUIET)
+  if(no_git OR NOT SKYHOP_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    # Sources from outside git: no date to go by. 1980, the first that a cabinet file can hold.
+    set(SKYHOP_SOURCE_DATE_EPOCH 315532800)
+  endif()
+endif()
+set(packed skyhop.exe skyhop.ico LICENSE.txt)
+
 # wixl says what it ignored or could not do on standard error and still succeeds (an attribute it
 # does not know, a shortcut kind it lacks): any word from it fails the build.
 add_custom_command(
   OUTPUT ${SKYHOP_MSI_FILE}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:skyhop> skyhop.exe
+  COMMAND touch -d @${SKYHOP_SOURCE_DATE_EPOCH} ${packed}
   COMMAND sh -c [[out=$1; shift; "$@" -o "$out" skyhop.wxs 2>wixl.log; status=$?; cat wixl.log >&2; if [ $status -ne 0 ] || [ -s wixl.log ]; then rm -f "$out"; exit 1; fi]]
           wixl ${SKYHOP_MSI_FILE} ${SKYHOP_WIXL} -a x64
+  COMMAND ${SKYHOP_MSI_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/msi_summary.py ${SKYHOP_MSI_FILE}
+          ${SKYHOP_SOURCE_DATE_EPOCH} ${SKYHOP_MSI_PRODUCT_CODE} ${packed} skyhop.wxs
   WORKING_DIRECTORY ${SKYHOP_MSI_STAGE_DIR}
   DEPENDS skyhop ${SKYHOP_MSI_STAGE_DIR}/skyhop.wxs ${SKYHOP_MSI_STAGE_DIR}/LICENSE.txt
-          ${SKYHOP_MSI_STAGE_DIR}/skyhop.ico
+          ${SKYHOP_MSI_STAGE_DIR}/skyhop.ico ${CMAKE_CURRENT_LIST_DIR}/msi_summary.py
   COMMENT "Making the Windows Installer package ${PROJECT_NAME}-${SKYHOP_MSI_VERSION}-x64.msi"
   VERBATIM)
 add_custom_target(skyhop_msi ALL DEPENDS ${SKYHOP_MSI_FILE})

@@ -26,8 +26,15 @@ int toExtent(float value) {
 }  // namespace
 
 QRect geometryOf(const TControl& control) {
-  return {toPosition(control.Position.X), toPosition(control.Position.Y), toExtent(control.Width),
-          toExtent(control.Height)};
+  QRect geometry(toPosition(control.Position.X), toPosition(control.Position.Y),
+                 toExtent(control.Width), toExtent(control.Height));
+  // Pictures have no widget of their own (the window composes them): a control inside one stands
+  // in the nearest widget above it, offset by the pictures between.
+  for (const auto* parent = dynamic_cast<const TImage*>(control.Parent()); parent != nullptr;
+       parent = dynamic_cast<const TImage*>(parent->Parent())) {
+    geometry.translate(toPosition(parent->Position.X), toPosition(parent->Position.Y));
+  }
+  return geometry;
 }
 
 void syncControl(QWidget& widget, const TControl& control) {

@@ -7,7 +7,8 @@ class TControl;
 
 namespace shell {
 
-// Where a control's widget stands inside its parent's widget, in logical units. Positions far
+// Where a control's widget stands inside its parent's widget, in logical units (a control inside a
+// picture stands in the widget the picture is composed in). Positions far
 // outside any screen are held at a distance (a bird sinking for hours); a negative extent (a
 // pipe squeezed by a tiny playfield) is drawn as nothing.
 QRect geometryOf(const TControl& control);

@@ -61,7 +61,9 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   create();
   setBaseSize(form_.ClientWidth, form_.ClientHeight);
   setMinimumSize(1, 1);
-  createViews(form_, this);
+  pictures_ = new PictureView(form_, this);
+  pictures_->setObjectName(QStringLiteral("pictures"));
+  createViews(form_, pictures_);
   orderFocusByTabOrder();
   new FractionalScale(this);
   syncFromModel();
@@ -78,7 +80,7 @@ FormWindow::~FormWindow() = default;
 void FormWindow::createViews(const TContainer& container, QWidget* parentWidget) {
   for (TControl* control : container.Children()) {
     View view = createView(*control, parentWidget);
-    view.widget->setObjectName(QString::fromStdString(control->Name));
+    if (view.widget != pictures_) view.widget->setObjectName(QString::fromStdString(control->Name));
     views_.push_back(view);
     createViews(*control, view.widget);
   }
@@ -88,8 +90,9 @@ FormWindow::View FormWindow::createView(TControl& control, QWidget* parentWidget
   const auto made = [&control](auto* view, const auto& shown) {
     return View{&control, view, [view, &shown] { view->sync(shown); }};
   };
-  if (auto* image = dynamic_cast<TImage*>(&control)) {
-    return made(new PictureView(*image, parentWidget), *image);
+  if (dynamic_cast<TImage*>(&control) != nullptr) {
+    // Composed with the others, in the picture view, which the window syncs once for them all.
+    return View{&control, pictures_, {}};
   }
   if (auto* label = dynamic_cast<TLabel*>(&control)) {
     return made(new LabelView(parentWidget), *label);
@@ -157,7 +160,16 @@ void FormWindow::dispatch(std::string_view what, const std::function<void()>& ha
 }
 
 void FormWindow::syncFromModel() {
-  for (const View& view : views_) view.sync();
+  pictures_->sync();
+  for (const View& view : views_) {
+    if (view.sync) view.sync();
+  }
+}
+
+QRect FormWindow::shownRect(const TControl& control) const {
+  if (const auto* image = dynamic_cast<const TImage*>(&control)) return pictures_->shownRect(*image);
+  const QWidget* view = viewOf(control);
+  return view == nullptr ? QRect() : QRect(view->mapTo(this, QPoint()), view->size());
 }
 
 QWidget* FormWindow::viewOf(const TControl& control) const {

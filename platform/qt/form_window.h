@@ -11,14 +11,16 @@ class QTimer;
 
 namespace shell {
 
+class PictureView;
+
 // The window that shows a form. Every event that reaches the form's handlers goes the same way:
 // the window system's facts (client size, outer width) go into the model, the one handler runs,
 // and every view is brought up to date from the model. The model is the only game state.
 //
-// Each kind of control has one view class (PictureView, LabelView, ButtonView) with a
-// sync(const TX&) that shows the control as it is now; they are all made in createView() and all
-// synced the same way after every event. A control of any other kind is an error when the window
-// is made.
+// Each kind of control has one view class: a LabelView or a ButtonView with a sync(const TX&)
+// that shows the control as it is now, made in createView() and synced the same way after every
+// event; the pictures are all composed in one PictureView under the other widgets, which syncs
+// them all at once. A control of any other kind is an error when the window is made.
 //
 // Followed live, after every event: each control's Position, Width, Height and Hint; a
 // TImage's Bitmap and WrapMode; a TLabel's Text; a TButton's Text and StyleLookup; the handlers
@@ -43,7 +45,10 @@ class FormWindow : public QWidget {
   // Brings every view up to date with its control.
   void syncFromModel();
 
+  // The widget that shows the control: its own, or for a picture the one all are composed in.
   QWidget* viewOf(const TControl& control) const;
+  // Where the control stands now, in the window's logical units, seen or not.
+  QRect shownRect(const TControl& control) const;
   const std::vector<QTimer*>& timers() const { return timers_; }
 
  protected:
@@ -65,6 +70,7 @@ class FormWindow : public QWidget {
   void orderFocusByTabOrder();
 
   TForm& form_;
+  PictureView* pictures_ = nullptr;
   std::vector<View> views_;
   std::vector<QWidget*> tabOrder_;
   std::vector<QTimer*> timers_;

@@ -4,18 +4,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
-#include "control_sync.h"
 #include "pictures.h"
 
 namespace shell {
 
 namespace {
-
-// A whole scaled copy bigger than this is not made: drawing the damaged part from the picture
-// costs a little more per repaint, and keeping 32 MB per 4K sky costs far more. 1024 x 1024
-// covers the window at its own size at display scales up to 2.
-constexpr qsizetype kMaxCopyBytes = qsizetype{4} << 20;
 
 // The ratio of the pixels actually painted on: the window's backing store, or an image handed
 // to render() or grab() that may be finer than the screen.
@@ -24,62 +19,100 @@ qreal paintedPixelRatio(const QPainter& painter, const QWidget& widget) {
   return target != nullptr ? target->devicePixelRatio() : widget.devicePixelRatioF();
 }
 
-// Enlarging only interpolates, which QPainter's bilinear filter does in half the time of
-// QImage's smooth scaling.
-QImage enlarged(const QImage& source, QSize size) {
-  if (size == source.size()) return source;
-  QImage image(size, source.format());
-  if (image.isNull()) return image;  // too large to allocate: nothing is drawn at this size
-  QPainter painter(&image);
-  if (!painter.isActive()) return image;  // no memory for it: a null image, drawn as nothing
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(QPoint(), size), source);
-  return image;
+composition::Rect areaOf(const QWidget& widget, qreal ratio) {
+  return composition::deviceRect(0, 0, static_cast<float>(widget.width()),
+                                 static_cast<float>(widget.height()), ratio);
+}
+
+// The logical rectangle that holds a device one.
+QRect toLogical(const composition::Rect& rect, qreal ratio) {
+  const int left = static_cast<int>(std::floor(rect.left / ratio));
+  const int top = static_cast<int>(std::floor(rect.top / ratio));
+  const int right = static_cast<int>(std::ceil(rect.right / ratio));
+  const int bottom = static_cast<int>(std::ceil(rect.bottom / ratio));
+  return {left, top, right - left, bottom - top};
+}
+
+// The device rectangle that holds a logical one.
+QRect toDevice(const QRect& rect, qreal ratio) {
+  const int left = static_cast<int>(std::floor(rect.left() * ratio));
+  const int top = static_cast<int>(std::floor(rect.top() * ratio));
+  const int right = static_cast<int>(std::ceil((rect.right() + 1) * ratio));
+  const int bottom = static_cast<int>(std::ceil((rect.bottom() + 1) * ratio));
+  return {left, top, right - left, bottom - top};
 }
 
 }  // namespace
 
-PictureView::PictureView(const TImage& image, QWidget* parent) : QWidget(parent) {
+PictureView::PictureView(const TForm& form, QWidget* parent)
+    : QWidget(parent),
+      layers_(form, [](const std::string& name, double scale) -> const composition::Pixels& {
+        return pictureNamed(name).pixelsFor(scale);
+      }) {
   setFocusPolicy(Qt::NoFocus);  // a picture never takes the keyboard, not even by a click
-  sync(image);
+  // Every pixel is painted from the frame: nothing beneath needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void PictureView::sync(const TImage& image) {
-  syncControl(*this, image);
-  if (picture_ == nullptr || image.Bitmap != bitmap_ || image.WrapMode != wrapMode_) {
-    show(image.Bitmap, image.WrapMode);
+void PictureView::sync() {
+  if (geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
+  if (incomplete_) {
+    incomplete_ = false;
+    update();
   }
+  syncAt(devicePixelRatioF());
 }
 
-void PictureView::show(const std::string& bitmap, TImageWrapMode mode) {
-  picture_ = &pictureNamed(bitmap);
-  bitmap_ = bitmap;
-  wrapMode_ = mode;
-  shrunk_ = {};
-  copy_ = {};
-  // A stretched opaque picture covers the widget entirely: nothing beneath needs painting.
-  setAttribute(Qt::WA_OpaquePaintEvent, picture_->opaque && wrapMode_ == TImageWrapMode::Stretch);
-  update();
+void PictureView::syncAt(qreal ratio) {
+  composition::Damage damage;
+  layers_.sync(ratio, areaOf(*this, ratio), damage);
+  ratio_ = ratio;
+  for (const composition::Rect& rect : damage.rects()) update(toLogical(rect, ratio));
 }
 
-void PictureView::resizeEvent(QResizeEvent* /*event*/) { copy_ = {}; }
-
-QSize PictureView::deviceSizeFor(const QImage& source, qreal ratio) const {
-  const Qt::AspectRatioMode aspect =
-      wrapMode_ == TImageWrapMode::Stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
-  return source.size().scaled((QSizeF(size()) * ratio).toSize(), aspect);
+QRect PictureView::shownRect(const TImage& image) const {
+  // Each edge is within half a device pixel of a whole logical unit: the nearest one is its own.
+  const qreal ratio = ratio_ > 0 ? ratio_ : devicePixelRatioF();
+  const composition::Rect placed = layers_.placedRect(image);
+  const auto logical = [ratio](int device) {
+    return static_cast<int>(std::lround(device / ratio));
+  };
+  const int left = logical(placed.left);
+  const int top = logical(placed.top);
+  return {left, top, std::max(0, logical(placed.right) - left),
+          std::max(0, logical(placed.bottom) - top)};
 }
 
-const QImage& PictureView::shrunkFor(const QImage& source, QSize device, qreal ratio) {
-  const QSize size(std::min(device.width(), source.width()),
-                   std::min(device.height(), source.height()));
-  if (size == source.size()) return source;
-  if (shrunk_.size != size || shrunk_.image.isNull()) {
-    shrunk_ = {source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), size};
+std::uint32_t PictureView::background() const {
+  return palette().color(backgroundRole()).rgb() | 0xff000000u;
+}
+
+bool PictureView::composeInPlace(QPainter& painter, qreal ratio, const composition::Damage& parts) {
+  // Only where the logical parts Qt repaints are whole device pixels, and only into an image
+  // whose pixels are ours: an opaque frame is the same in either format.
+  if (ratio != std::floor(ratio)) return false;
+  QPaintDevice* device = painter.paintEngine()->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto& image = *static_cast<QImage*>(device);
+  if (image.format() != QImage::Format_RGB32 &&
+      image.format() != QImage::Format_ARGB32_Premultiplied) {
+    return false;
   }
-  shrunk_.image.setDevicePixelRatio(ratio);
-  return shrunk_.image;
+  const QTransform toDevice = painter.deviceTransform();
+  if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio ||
+      toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy()) ||
+      toDevice.dx() < 0 || toDevice.dy() < 0) {
+    return false;
+  }
+  const int left = static_cast<int>(toDevice.dx());
+  const int top = static_cast<int>(toDevice.dy());
+  if (left >= image.width() || top >= image.height()) return true;  // nothing of it shows
+  const std::ptrdiff_t stride = image.bytesPerLine() / 4;
+  layers_.compose({reinterpret_cast<std::uint32_t*>(image.bits()) + top * stride + left,
+                   image.width() - left, image.height() - top, stride},
+                  parts, background());
+  return true;
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {
@@ -89,48 +122,36 @@ void PictureView::paintEvent(QPaintEvent* event) {
   // allocated): Qt has said so, and there is nothing to draw on this time.
   if (!painter.isActive() || painter.paintEngine() == nullptr) return;
   const qreal ratio = paintedPixelRatio(painter, *this);
-  const QImage& source = picture_->forPixelRatio(ratio);
-  const QSize device = deviceSizeFor(source, ratio);
-  if (device.isEmpty()) return;
-  const QSizeF shown = QSizeF(device) / ratio;
-  const QPoint origin((width() - shown.toSize().width()) / 2,
-                      (height() - shown.toSize().height()) / 2);
-
-  const QImage* drawing = &copy_.image;
-  if (copy_.size != device || copy_.image.isNull()) {
-    if (qsizetype{device.width()} * device.height() * 4 <= kMaxCopyBytes) {
-      copy_ = {enlarged(shrunkFor(source, device, ratio), device), device};
-      copy_.image.setDevicePixelRatio(ratio);
-      shrunk_ = {};  // the copy stands in for it until the size changes
-    } else {
-      drawing = &shrunkFor(source, device, ratio);
-    }
-  }
-
-  // Qt copies pixels straight across, and filters only what it must, inside a rectangular clip;
-  // a region of several rectangles (a tick moves many widgets) sends every row through its
-  // general span blender and its thread pool, eight times slower.
-  const bool copies = drawing->size() == device;
-  if (!copies) painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  // A region of one rectangle is already the painter's clip.
-  const bool oneRectangle = event->region().rectCount() == 1;
+  const qreal applied = painter.deviceTransform().m11();
+  if (ratio <= 0 || applied <= 0) return;
+  if (ratio != ratio_) syncAt(ratio);
+  composition::Damage parts;
+  const QRect area(QPoint(), QSize(areaOf(*this, ratio).width(), areaOf(*this, ratio).height()));
   for (const QRect& rect : event->region()) {
-    if (!oneRectangle) painter.setClipRect(rect);
-    if (copies && drawing->devicePixelRatio() == ratio) {
-      painter.drawImage(origin, *drawing);
-    } else if (copies) {
-      // One device pixel for each of the drawing's, which Qt copies straight across only when
-      // the painter's transform ends up as a plain translation. (Qt shows an image at its own
-      // pixel ratio, which a drawing decoded from an @2x file carries.)
-      const qreal toDevice = drawing->devicePixelRatio() / ratio;
-      painter.save();
-      painter.translate(origin);
-      painter.scale(toDevice, toDevice);
-      painter.drawImage(QPointF(), *drawing);
-      painter.restore();
-    } else {
-      painter.drawImage(QRectF(origin, shown), *drawing);
+    const QRect part = toDevice(rect, ratio) & area;
+    if (!part.isEmpty()) parts.add({part.left(), part.top(), part.right() + 1, part.bottom() + 1});
+  }
+  if (composeInPlace(painter, ratio, parts)) return;
+
+  // Each part composed on its own and copied across one for one, in device pixels, whatever
+  // scale the painter applies of its own. Qt copies pixels straight across only inside a clip of
+  // one rectangle: a region of several sends every row through its general span blender.
+  painter.setWorldTransform(QTransform::fromScale(1 / applied, 1 / applied));
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const bool onePart = parts.rects().size() == 1;
+  for (const composition::Rect& part : parts.rects()) {
+    QImage pixels(part.width(), part.height(), QImage::Format_RGB32);
+    if (pixels.isNull()) {
+      incomplete_ = true;  // no memory for it now
+      continue;
     }
+    composition::Damage only;
+    only.add(part);
+    layers_.composeAt({reinterpret_cast<std::uint32_t*>(pixels.bits()), pixels.width(),
+                       pixels.height(), pixels.bytesPerLine() / 4},
+                      part.left, part.top, only, background());
+    if (!onePart) painter.setClipRect(QRect(part.left, part.top, part.width(), part.height()));
+    painter.drawImage(QPoint(part.left, part.top), pixels);
   }
 }
 

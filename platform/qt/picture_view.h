@@ -1,51 +1,47 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
-#include <string>
+#include <cstdint>
 
 #include "../controls.h"
+#include "composition.h"
+
+class QPainter;
 
 namespace shell {
 
-class EmbeddedPicture;
-
-// Shows a TImage: its picture, stretched over the widget or fitted into it, smoothly scaled at
-// every size and display scale.
+// Shows every TImage of a form: one widget under all the others, filling the window, that
+// composes the pictures into one frame (see composition.h). A picture is scaled once when its
+// shown size changes; a change of the model damages the old and new places of what moved, and
+// only those are composed and repainted, in one paint event, whatever the number of pictures.
+// The controls inside pictures (the ground bar's button and counters) are widgets above it.
 //
-// What it keeps is bounded. Along an axis where the picture is shown smaller than it is drawn,
-// it is shrunk with QImage's smooth scaling (which averages); along one where it is shown larger,
-// it is enlarged with QPainter's bilinear filter. Up to kMaxCopyBytes (a window of its own size at
-// scale 2) the result is one copy per size that repaints copy from; it goes when the size goes.
-// Larger, there is no copy: a repaint draws its damaged part from the shrunk picture (never
-// larger than the picture itself), enlarging as it goes. So a huge window holds no more than the
-// picture, and a resize drag over large sizes makes no copies.
+// The frame is the window's own backing store: at a whole display scale the pictures are composed
+// straight into it; at a fraction (where a logical rectangle does not cover whole device pixels)
+// and into anything else (a pixmap to grab), each part is composed on its own and copied there.
+// Memory that runs short leaves out what it cannot hold (a part, a picture's scaled copy) and
+// tries again at the next change; once it has memory again, it draws everything.
 class PictureView : public QWidget {
  public:
-  PictureView(const TImage& image, QWidget* parent);
+  PictureView(const TForm& form, QWidget* parent);
 
-  // Brings the view up to date with its image: geometry, picture and wrap mode.
-  void sync(const TImage& image);
+  // Takes the model as it is now: damages what moved or changed, and asks Qt to repaint that.
+  void sync();
+
+  // Where an image stands, in the window's logical units, seen or not.
+  QRect shownRect(const TImage& image) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  struct Scaled {
-    QImage image;
-    QSize size;  // in device pixels
-  };
+  void syncAt(qreal ratio);
+  bool composeInPlace(QPainter& painter, qreal ratio, const composition::Damage& parts);
+  std::uint32_t background() const;
 
-  void show(const std::string& bitmap, TImageWrapMode mode);
-  QSize deviceSizeFor(const QImage& source, qreal ratio) const;
-  const QImage& shrunkFor(const QImage& source, QSize device, qreal ratio);
-
-  std::string bitmap_;
-  TImageWrapMode wrapMode_ = TImageWrapMode::Fit;
-  const EmbeddedPicture* picture_ = nullptr;
-  Scaled shrunk_;  // the picture shrunk along the axes it is shown smaller on; null if none
-  Scaled copy_;    // the whole picture at the shown size; null unless small enough
+  composition::PictureLayers layers_;
+  qreal ratio_ = 0;          // the device pixel ratio the layers were last taken at
+  bool incomplete_ = false;  // a part could not be drawn: draw everything at the next change
 };
 
 }  // namespace shell

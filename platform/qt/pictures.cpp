@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include <QImageReader>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 
@@ -28,7 +29,25 @@ QImage prepared(const QImage& image, bool opaque) {
   return image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
 }
 
+// Both formats keep each pixel as one premultiplied 0xAARRGGBB word (alpha 0xff in RGB32).
+composition::Pixels pixelsOf(const QImage& image, bool opaque) {
+  composition::Pixels pixels{image.width(), image.height(), {}, opaque};
+  pixels.data.reserve(static_cast<std::size_t>(image.width()) * image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    pixels.data.insert(pixels.data.end(), row, row + image.width());
+  }
+  return pixels;
+}
+
 }  // namespace
+
+const composition::Pixels& EmbeddedPicture::pixelsFor(qreal ratio) const {
+  const QImage& image = forPixelRatio(ratio);
+  std::optional<composition::Pixels>& pixels = &image == &normal ? normalPixels_ : doubledPixels_;
+  if (!pixels) pixels = pixelsOf(image, opaque);
+  return *pixels;
+}
 
 const QImage& EmbeddedPicture::forPixelRatio(qreal ratio) const {
   if (ratio <= 1.0) return normal;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "composition.h"
+
 namespace shell {
 
 // A picture embedded in the program. At its own size it is drawn straight from the pixels the
@@ -18,6 +20,8 @@ class EmbeddedPicture {
 
   // The drawing best suited to a device pixel ratio.
   const QImage& forPixelRatio(qreal ratio) const;
+  // The same, as the pixels the window composes its frame from (copied once, when first asked).
+  const composition::Pixels& pixelsFor(qreal ratio) const;
 
   const QImage normal;
   const bool opaque;
@@ -25,6 +29,8 @@ class EmbeddedPicture {
  private:
   QString doubledPath_;
   mutable std::optional<QImage> doubled_;  // null inside when the program carries none
+  mutable std::optional<composition::Pixels> normalPixels_;
+  mutable std::optional<composition::Pixels> doubledPixels_;
 };
 
 // The embedded picture of that name (see skyhop::assets::picturePath). Throws

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "control_sync.h"
+#include "dpi.h"
 #include "form_window.h"
 #include "pictures.h"
 
@@ -79,9 +80,9 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
   if (session_) return;
-  // The manifest asks for per-monitor DPI awareness (v2); a program built without it (the
-  // tests) asks here. Windows refuses a second setting, which is no error.
-  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  // The manifest asks for per-monitor DPI awareness; a program built without it (the tests) asks
+  // here.
+  shell::dpi::makeProcessAware();
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   if (!InitCommonControlsEx(&controls)) giveUp("cannot start the common controls");
   try {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "button_view.h"
+#include "dpi.h"
 #include "keymap.h"
 #include "label_view.h"
 #include "picture_view.h"
@@ -152,11 +153,11 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
     freeResources();
     throw std::runtime_error("cannot make the window: " + why);
   }
-  dpi_ = std::max(1u, GetDpiForWindow(window_));
+  dpi_ = dpi::ofWindow(window_);
 
   // The client area the form asks for, at the scale of the screen the window starts on.
   RECT outer = {0, 0, toDevice(form_.ClientWidth, dpi_), toDevice(form_.ClientHeight, dpi_)};
-  if (!AdjustWindowRectExForDpi(&outer, kStyle, FALSE, kExStyle, dpi_) ||
+  if (!dpi::adjustWindowRect(outer, kStyle, kExStyle, dpi_) ||
       !SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
     const std::string why = lastErrorText();
@@ -354,9 +355,8 @@ void FormWindow::damageAll() {
 
 void FormWindow::makeFont() {
   NONCLIENTMETRICSW metrics = {};
-  metrics.cbSize = sizeof metrics;
   HFONT font = nullptr;
-  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_)) {
+  if (dpi::nonClientMetrics(metrics, dpi_)) {
     font = CreateFontIndirectW(&metrics.lfMessageFont);
   }
   if (font == nullptr) return;  // keeps the one it had, or GDI's own

@@ -5,9 +5,15 @@ The application; its window, named Form1; the up button, named "Flap (Up arrow)"
 action clicks it, lifting the bird; and the two counters, named "Score" and "Hits", whose numbers
 can be read and follow the game as it counts.
 
-Usage: accessibility_test.py PID (the game's process, already started on the AT-SPI bus)
+The pictures are not controls (the window composes them), so where the bird is, the test reads
+off the screen, as a sighted helper would: the top row of the bird's yellow in its column.
+
+Usage: accessibility_test.py PID (the game's process, already started on the AT-SPI bus, on the
+X display in DISPLAY)
 """
 
+import re
+import subprocess
 import sys
 import time
 
@@ -60,13 +66,22 @@ def describe(accessible):
     return f"{accessible.getRoleName()} '{accessible.name}' ({accessible.description!r})"
 
 
-def bird_top(window, bird_size):
-    """The top edge of the window's one control of the bird's size, in window coordinates."""
-    found = [a for a in descendants(window)
-             if tuple(a.queryComponent().getSize()) == bird_size]
-    if len(found) != 1:
-        raise LookupError(f"{len(found)} controls of the size {bird_size}")
-    return found[0].queryComponent().getPosition(pyatspi.WINDOW_COORDS)[1]
+BIRD_LEFT, BIRD_WIDTH = 16, 33
+PIXEL = re.compile(r"^(\d+),(\d+): \((\d+),(\d+),(\d+)")
+
+
+def bird_top(window):
+    """The top row of the bird's yellow, in window coordinates, read off the screen."""
+    x, y, _, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    shot = subprocess.run(
+        ["import", "-window", "root", "-depth", "8",
+         "-crop", f"{BIRD_WIDTH}x{height}+{x + BIRD_LEFT}+{y}", "txt:-"],
+        capture_output=True, text=True, check=True).stdout
+    rows = [int(m[2]) for m in map(PIXEL.match, shot.splitlines())
+            if m and int(m[3]) > 200 and int(m[4]) > 150 and int(m[5]) < 100]
+    if not rows:
+        raise LookupError("no yellow in the bird's column")
+    return min(rows)
 
 
 def main():
@@ -106,12 +121,11 @@ def main():
         else:
             # The bird sinks a step each second, so any reading can already include a fall: only
             # the flap changes where it stands within a step.
-            bird_size = (33, 25)
-            before = bird_top(window, bird_size)
+            before = bird_top(window)
             action.doAction(names.index("Press"))
             lifted = wait_for("the bird to be lifted", 5, lambda: (
-                (bird_top(window, bird_size) - before) % FALL_STEP == FALL_STEP - FLAP_STEP))
-            after = bird_top(window, bird_size)
+                (bird_top(window) - before) % FALL_STEP == FALL_STEP - FLAP_STEP))
+            after = bird_top(window)
             print(f"bird top before Press {before}, after {after}")
             if not lifted:
                 fail(f"Press did not lift the bird (top {before} before, {after} after)")
@@ -153,7 +167,7 @@ def main():
                 seen[name].append(number(label))
         if all(len(numbers) > 1 for numbers in seen.values()):
             break
-        if bird_top(window, (33, 25)) > 212 and time.monotonic() - last_press > 0.25:
+        if bird_top(window) > 212 and time.monotonic() - last_press > 0.25:
             action.doAction(press)
             last_press = time.monotonic()
         time.sleep(0.05)

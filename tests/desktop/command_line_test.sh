@@ -45,14 +45,25 @@ for arguments in "--frobnicate" "-platform offscreen" "-style fusion" "-h" "--he
     fail "'$arguments': the first line on standard error is '$(head -1 <<<"$err")'"
   [ "$(tail -n +2 <<<"$err")" = "$usage" ] || fail "'$arguments': no usage after the first line"
 done
+# Windows' way of asking for help is no option here, and an argument is named as it was given.
+for argument in "/?" "--hélp" "ゲーム"; do
+  run "$argument"
+  [ "$code" = 2 ] || fail "'$argument' exits $code, not 2"
+  [ "$(head -1 <<<"$err")" = "skyhop: unknown argument '$argument'" ] ||
+    fail "'$argument': the first line on standard error is '$(head -1 <<<"$err")'"
+done
 
-# An answer that cannot be written is no success.
+# An answer that cannot be written is a failure, exit code 1.
 if [ -w /dev/full ]; then
-  set +e
-  env -u DISPLAY -u WAYLAND_DISPLAY "$program" --help >/dev/full 2>/dev/null
-  code=$?
-  set -e
-  [ "$code" != 0 ] || fail "--help into a full disk exits 0"
+  for option in --help --version; do
+    set +e
+    env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$option" >/dev/full 2>/dev/null
+    code=$?
+    set -e
+    [ "$code" = 1 ] || fail "$option into a full disk exits $code, not 1"
+  done
+else
+  fail "no /dev/full to write into"
 fi
 
 # The manual page, as man shows it, has the usage's synopsis and each of its options with the

@@ -64,8 +64,8 @@ TEST_F(ScaledWindow, KeepsTheLogicalLayoutOfTheForm) {
   EXPECT_EQ(form.ClientWidth, window.width());
   EXPECT_EQ(form.ClientHeight, window.height());
   EXPECT_TRUE(widgetsMatchModel());
-  EXPECT_EQ(window.viewOf(*form.Image8)->geometry(), QRect(16, 200, 33, 25));
-  EXPECT_EQ(window.viewOf(*form.Image9)->geometry(),
+  EXPECT_EQ(window.shownRect(*form.Image8), QRect(16, 200, 33, 25));
+  EXPECT_EQ(window.shownRect(*form.Image9),
             QRect(0, window.height() - 32, window.width(), 32));
 }
 
@@ -101,7 +101,7 @@ TEST_F(ScaledWindow, BirdIsDrawnFromTheDrawingMadeForTheScale) {
   // Shrunk, the two drawings come out too alike to tell apart, and below 1 the window shrinks its
   // whole scene, not each picture on its own.
   if (scale < 1) GTEST_SKIP() << "below scale 1 only the bird's presence is judged";
-  const QRect logical = window.viewOf(*form.Image8)->geometry();
+  const QRect logical = window.shownRect(*form.Image8);
   const QPointF deviceOrigin = QPointF(logical.topLeft()) * scale;
   // Whole device pixels at the widget's corner, so that the picture lands on the grab 1:1.
   if (deviceOrigin != deviceOrigin.toPoint()) GTEST_SKIP() << "the bird starts inside a pixel";
@@ -119,9 +119,9 @@ TEST_F(ScaledWindow, BirdIsDrawnFromTheDrawingMadeForTheScale) {
   const int insideWidth = static_cast<int>(std::floor(logical.width() * scale));
   const int insideHeight = static_cast<int>(std::floor(logical.height() * scale));
 
-  // Far apart compared with the rounding a 1:1 copy may add, so that no pixel can pass for both.
+  // Far apart compared with what another smooth resampler than Qt's changes, so that each pixel
+  // clearly lies nearer one of the two.
   constexpr int kClearlyDifferent = 24;
-  constexpr int kSamePixel = 2;
   int telling = 0;
   int shownAsExpected = 0;
   int shownAsOther = 0;
@@ -133,12 +133,16 @@ TEST_F(ScaledWindow, BirdIsDrawnFromTheDrawingMadeForTheScale) {
       if (channelDistance(want, notWant) < kClearlyDifferent) continue;
       ++telling;
       const QRgb shown = grab.pixel(origin + QPoint(x, y));
-      if (channelDistance(shown, want) <= kSamePixel) ++shownAsExpected;
-      if (channelDistance(shown, notWant) <= kSamePixel) ++shownAsOther;
+      const int toWanted = channelDistance(shown, want);
+      const int toOther = channelDistance(shown, notWant);
+      if (toWanted < toOther) ++shownAsExpected;
+      if (toOther < toWanted) ++shownAsOther;
     }
   }
   ASSERT_GT(telling, 0) << "the two drawings look alike here: nothing tells them apart";
-  EXPECT_EQ(shownAsExpected, telling)
+  // Two smooth resamplers disagree at a few pixels where the drawings nearly meet; a picture drawn
+  // from the wrong drawing lies nearer the other one at most.
+  EXPECT_GT(shownAsExpected, telling * 9 / 10)
       << shownAsOther << " of " << telling << " telling pixels look drawn from the other drawing";
 }
 
@@ -174,7 +178,7 @@ QImage shownImage(QWidget& window) {
 }
 
 TEST_F(ScaledWindow, ShowsTheBirdInItsPlace) {
-  const QRect logical = window.viewOf(*form.Image8)->geometry();
+  const QRect logical = window.shownRect(*form.Image8);
   const QRect device =
       QRectF(QPointF(logical.topLeft()) * scale, QSizeF(logical.size()) * scale).toAlignedRect();
   const QImage drawing = drawnFrom("bird", 1, device.size());

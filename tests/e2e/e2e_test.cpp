@@ -106,9 +106,12 @@ class Game : public ::testing::Test {
 
   // How far pair 2 stands left of a pair just come back at the right edge (X 338), as their
   // drawings show it: pair 2 starts at X 208 and moves 10 left on every scroll tick, so on the
-  // 11th tick, when pair 1 comes back, the two stand 240 apart (give or take a pixel of a cap's
-  // smoothed corner: the pairs are stretched to other heights). Pair 2 is the left-most pipe right
+  // 11th tick, when pair 1 comes back, the two stand 240 apart, give or take the cap's overhang:
+  // a cap stands out 2 of the drawing's 52 pixels each side of the body (with its smoothed edge up
+  // to 3 pixels at a pipe's 40), and an opening drawn low enough puts both of the recycled pair's
+  // caps below the sky part looked at (seen once in about twenty runs). A tick off is 10. Pair 2 is the left-most pipe right
   // of the bird until it reaches it (16 ticks), the recycled pair the left-most from 280 on.
+  static constexpr int kCapOverhang = 4;
   static std::optional<int> pair2BehindTheRecycledPair(const QImage& shot) {
     const auto pair2 = leftmostPipeColumn(shot, 50);
     const auto recycled = leftmostPipeColumn(shot, 280);
@@ -261,7 +264,7 @@ TEST_F(Game, FirstPairReappearsAtTheRightEdgeOnThe11thScrollTick) {
   shot = settled([this] { return screenshot(); });
   const auto behind = pair2BehindTheRecycledPair(shot);
   ASSERT_TRUE(behind.has_value()) << "pair 2 or the recycled pair is not on screen";
-  EXPECT_NEAR(*behind, 240, 2);
+  EXPECT_NEAR(*behind, 240, kCapOverhang);
 
   // Recycled flush with the playfield's right edge: its middle column (358) shows pipe above
   // and below a 70-unit opening; the column two units left of its left edge (338) shows none.
@@ -360,7 +363,7 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
     ASSERT_TRUE(runs[i].recycled.has_value()) << "pair 1 never came back at the right edge";
     // The 11th tick, not a pair the bird hit coming in from beyond the edge.
     ASSERT_TRUE(runs[i].pair2Behind.has_value()) << "pair 2 or the recycled pair is not on screen";
-    EXPECT_NEAR(*runs[i].pair2Behind, 240, 2);
+    EXPECT_NEAR(*runs[i].pair2Behind, 240, kCapOverhang);
     EXPECT_EQ(grab(runs[i]).copy(145, 448, 72, 32), noHits) << "the bird hit a pipe";
   }
   const bool allAlike =

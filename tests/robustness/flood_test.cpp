@@ -54,7 +54,7 @@ class Flood : public skyhop::test::ShownWindow<> {
 
   ::testing::AssertionResult birdWhereExpected() const {
     const float y = form.Image8->Position.Y;
-    const int shownY = view(*form.Image8)->y();
+    const int shownY = window.shownRect(*form.Image8).y();
     if (y == static_cast<float>(expectedBirdY_) && shownY == static_cast<int>(expectedBirdY_)) {
       return ::testing::AssertionSuccess();
     }

@@ -33,13 +33,17 @@ class Storm : public skyhop::test::ShownWindow<> {
         {form.Button1, QRect(0, 0, 80, 32)},
         {form.Label1, QRect(80, 0, 65, 32)},
         {form.Label2, QRect(145, 0, 72, 32)}};
+    // The bar's contents show where the bar puts them.
+    const auto shownWhere = [&](const TControl* control, const QRect& where) {
+      return control->Parent() == form.Image9 ? where.translated(0, height - 32) : where;
+    };
     for (const auto& [control, where] : layout) {
       const QRect model(static_cast<int>(control->Position.X),
                         static_cast<int>(control->Position.Y), static_cast<int>(control->Width),
                         static_cast<int>(control->Height));
       if (model != where) return control->Name + " at " + describe(model) + " in the model";
-      if (view(*control)->geometry() != where) {
-        return control->Name + " shown at " + describe(view(*control)->geometry());
+      if (window.shownRect(*control) != shownWhere(control, where)) {
+        return control->Name + " shown at " + describe(window.shownRect(*control));
       }
     }
     return {};
@@ -125,8 +129,8 @@ TEST_F(Storm, PairsRecycledIntoATinyPlayfieldGetWhatTheRulesGive) {
       EXPECT_EQ(bottom->Position.Y, top->Height + 70);
       EXPECT_EQ(bottom->Height, playfield - top->Height - 70);
       // A pipe squeezed to a negative height is drawn as nothing.
-      EXPECT_EQ(view(*top)->geometry(), QRect(338, 0, 40, static_cast<int>(top->Height)));
-      EXPECT_EQ(view(*bottom)->geometry(), QRect(338, static_cast<int>(bottom->Position.Y), 40,
+      EXPECT_EQ(window.shownRect(*top), QRect(338, 0, 40, static_cast<int>(top->Height)));
+      EXPECT_EQ(window.shownRect(*bottom), QRect(338, static_cast<int>(bottom->Position.Y), 40,
                                                  std::max(0, static_cast<int>(bottom->Height))));
     }
     QCoreApplication::processEvents();

@@ -13,8 +13,13 @@ std::string describe(const QRect& rect) {
 
 QRect expectedGeometry(const TControl& control) {
   const auto whole = [](float value) { return static_cast<int>(value); };
-  return {whole(control.Position.X), whole(control.Position.Y), std::max(0, whole(control.Width)),
-          std::max(0, whole(control.Height))};
+  QRect geometry(whole(control.Position.X), whole(control.Position.Y),
+                 std::max(0, whole(control.Width)), std::max(0, whole(control.Height)));
+  for (const auto* parent = dynamic_cast<const TControl*>(control.Parent()); parent != nullptr;
+       parent = dynamic_cast<const TControl*>(parent->Parent())) {
+    geometry.translate(whole(parent->Position.X), whole(parent->Position.Y));
+  }
+  return geometry;
 }
 
 namespace {
@@ -35,9 +40,9 @@ std::string widgetsAwayFromModel(const TForm& form, const shell::FormWindow& win
     if (!wholeUnits(*control)) return control->Name + " is not at whole units in the model";
     const QWidget* view = window.viewOf(*control);
     const QRect expected = expectedGeometry(*control);
-    if (view->geometry() != expected) {
-      return control->Name + " shown at " + describe(view->geometry()) + ", model " +
-             describe(expected);
+    const QRect shown = window.shownRect(*control);
+    if (shown != expected && !(shown.isEmpty() && expected.isEmpty())) {
+      return control->Name + " shown at " + describe(shown) + ", model " + describe(expected);
     }
     if (const auto* label = dynamic_cast<const TLabel*>(control)) {
       const auto* shown = qobject_cast<const QLabel*>(view);

@@ -17,8 +17,8 @@ namespace skyhop::test {
 // "x,y wxh", for failure messages.
 std::string describe(const QRect& rect);
 
-// Where the widget of a control must stand: its whole-unit geometry, a negative extent shown as
-// nothing.
+// Where a control must show in the window: its whole-unit geometry offset by its parents', a
+// negative extent shown as nothing.
 QRect expectedGeometry(const TControl& control);
 
 // Empty when every control's widget stands where its control is and every label shows its text;

@@ -120,8 +120,8 @@ TEST(ViewKinds, AnUnknownKindOfControlIsAnErrorNamingIt) {
   }
 }
 
-// An enlarged picture is filtered, not blown up into blocks: both at a size where the view
-// scales it once into a copy, and at one too large for a copy, where it draws from the picture.
+// An enlarged picture is filtered, not blown up into blocks, at a small enlargement and a large
+// one.
 TEST(PictureViews, EnlargedPicturesAreSmoothAtEverySize) {
   for (const QSize size : {QSize(190, 130), QSize(1140, 1040)}) {
     SCOPED_TRACE(size.width());
@@ -130,7 +130,7 @@ TEST(PictureViews, EnlargedPicturesAreSmoothAtEverySize) {
     form.ClientHeight = size.height();
     auto* image = form.CreateComponent<TImage>("Image");
     image->SetParent(form);
-    // 38 x 26 shown 5 and 30 times as large; a copy at 1140 x 1040 would take more than 4 MiB.
+    // 38 x 26 shown 5 and 30 times as large.
     image->Bitmap = "bird";
     image->WrapMode = TImageWrapMode::Stretch;
     image->Width = static_cast<float>(size.width());
@@ -152,6 +152,8 @@ TEST(PictureViews, EnlargedPicturesAreSmoothAtEverySize) {
     int smoothLike = 0;
     for (int y = 0; y < size.height(); y += 2) {
       for (int x = 0; x < size.width(); x += 2) {
+        // Where the bird lets the background through, the window's own colour shows.
+        if (qAlpha(smooth.pixel(x, y)) != 255 || qAlpha(blocky.pixel(x, y)) != 255) continue;
         if (distance(smooth.pixel(x, y), blocky.pixel(x, y)) < 24) continue;
         ++telling;
         const QRgb at = shown.pixel(x, y);

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -22,7 +24,7 @@ namespace {
 
 class Window : public skyhop::test::ShownWindow<> {
  protected:
-  QRect viewGeometry(const TControl& control) const { return view(control)->geometry(); }
+  QRect viewGeometry(const TControl& control) const { return window.shownRect(control); }
   QToolButton* button() const { return qobject_cast<QToolButton*>(view(*form.Button1)); }
   void expectWidgetsMatchModel() const { EXPECT_TRUE(widgetsMatchModel()); }
 };
@@ -32,7 +34,7 @@ TEST_F(Window, ShowsTheFormTitleAndClientSize) {
   EXPECT_EQ(window.size(), QSize(378, 480));
   expectWidgetsMatchModel();
   EXPECT_EQ(viewGeometry(*form.Image8), QRect(16, 200, 33, 25));
-  EXPECT_EQ(viewGeometry(*form.Label2), QRect(145, 0, 72, 32));  // inside the ground bar
+  EXPECT_EQ(viewGeometry(*form.Label2), QRect(145, 448, 72, 32));  // inside the ground bar
 }
 
 TEST_F(Window, WidgetsFollowTheModelAfterTicksHitsAndResizes) {
@@ -52,6 +54,49 @@ TEST_F(Window, WidgetsFollowTheModelAfterTicksHitsAndResizes) {
   EXPECT_EQ(form.Image1->Height, 568);
   EXPECT_EQ(viewGeometry(*form.Image9), QRect(0, 568, 500, 32));
   expectWidgetsMatchModel();
+}
+
+// Counts a widget's paint events and what they covered.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      painted += static_cast<QPaintEvent*>(event)->region();
+    }
+    return false;
+  }
+};
+
+long long areaOf(const QRegion& region) {
+  long long area = 0;
+  for (const QRect& rect : region) area += static_cast<long long>(rect.width()) * rect.height();
+  return area;
+}
+
+// However many pictures move, a tick is one paint event of the pictures' widget, and it covers
+// their old and new places and nothing else: not the still sky between them.
+TEST_F(Window, ATickRepaintsWhatMovedInOnePaintEvent) {
+  QCoreApplication::processEvents();
+  PaintRecorder recorder(view(*form.Image1));
+  scrollTick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(recorder.paints, 1);
+  // Six pipes, each 40 wide, stepping 10 to the left: 50 columns down each one's visible height.
+  EXPECT_EQ(areaOf(recorder.painted), 50LL * (177 + (449 - 248) + 73 + 296 + 88 + 297));
+  EXPECT_EQ(areaOf(recorder.painted - QRegion(104 - 10, 0, 50, 480) - QRegion(208 - 10, 0, 50, 480) -
+                   QRegion(312 - 10, 0, 50, 480)),
+            0)
+      << "a part repainted where no pipe was or is";
+
+  recorder.paints = 0;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(recorder.paints, 0) << "repainted with nothing changed";
 }
 
 TEST_F(Window, NegativePipeHeightIsDrawnAsNothing) {
@@ -366,9 +411,12 @@ TEST(Pictures, WrapModesFillOrFitTheRectangle) {
     shown.fill(Qt::transparent);
     window.viewOf(*image)->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
     const bool fitted = mode == TImageWrapMode::Fit;
-    EXPECT_EQ(qAlpha(shown.pixel(40, 26)), fitted ? 0 : 255) << "left of the middle";
-    EXPECT_EQ(qAlpha(shown.pixel(100, 26)), 255) << "the middle";
-    EXPECT_EQ(qAlpha(shown.pixel(160, 26)), fitted ? 0 : 255) << "right of the middle";
+    // Where the picture is not, the window's own background shows.
+    const QRgb background = window.palette().color(window.backgroundRole()).rgb();
+    const auto picture = [&](int x) { return shown.pixel(x, 26) != background; };
+    EXPECT_EQ(picture(40), !fitted) << "left of the middle";
+    EXPECT_TRUE(picture(100)) << "the middle";
+    EXPECT_EQ(picture(160), !fitted) << "right of the middle";
   }
 }
 

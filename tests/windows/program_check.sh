@@ -5,7 +5,10 @@
 #     a 64-bit (PE32+) GUI-subsystem program that imports nothing but Windows' own DLLs (so it
 #     runs from wherever it is copied to, with no run-time DLLs beside it), loaded at a random
 #     address anywhere in the 64-bit space (relocations, DYNAMIC_BASE, HIGH_ENTROPY_VA) with data
-#     that cannot be executed (NX_COMPAT); with --stack-protector, the stack protector linked in.
+#     that cannot be executed (NX_COMPAT), aware of Remote Desktop (TERMINAL_SERVICE_AWARE), as
+#     publishers ship one: no time stamp, no symbols and no debugging information, which are in
+#     PROGRAM.debug beside it, named by its .gnu_debuglink; with --stack-protector, the stack
+#     protector linked in (its symbol read from PROGRAM.debug).
 #   program_check.sh resources PROGRAM OBJDUMP PICTURES_DIR
 #     the icon (five images), the version information and the manifest, and every picture at both
 #     scales as an RCDATA resource of its base name holding exactly the committed file.
@@ -45,7 +48,7 @@ binary)
   stack_protector=${5:-}
   check "PE32+ (64-bit) image" grep -Eq '^Magic[[:space:]]+020b[[:space:]]+\(PE32\+\)' <<<"$headers"
   check "GUI subsystem (2)" grep -Eq '^Subsystem[[:space:]]+00000002[[:space:]]' <<<"$headers"
-  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT TERMINAL_SERVICE_AWARE; do
     check "DllCharacteristics has $flag" grep -Eq "^[[:space:]]+$flag\$" <<<"$headers"
   done
   check "large address aware (high-entropy ASLR needs it)" \
@@ -62,8 +65,20 @@ binary)
   others=$(grep -Eivx "($system_dlls)\.dll" <<<"$dlls")
   check "imports only Windows' own DLLs" test -z "$others"
   [ -z "$others" ] || echo "     not Windows' own: $(tr '\n' ' ' <<<"$others")"
+  # The COFF header (at the offset that 0x3c holds, after "PE\0\0"): its time stamp, and how
+  # many symbols its table has.
+  word() { od -An -tu4 -j"$1" -N4 "$program" | tr -d ' '; }
+  coff=$(($(word 60) + 4))
+  check "no time stamp in the header" test "$(word $((coff + 4)))" = 0
+  check "no symbols" test "$(word $((coff + 12)))" = 0
+  sections=$("$objdump" -h "$program")
+  check "no debugging information" test "$(grep -c ' \.debug_' <<<"$sections")" = 0
+  check "a .gnu_debuglink naming the debugging file" \
+    grep -Fq "$(basename "$program").debug" <<<"$("$objdump" -s -j .gnu_debuglink "$program")"
+  check "the debugging file beside it, with the symbols" \
+    test "$("$nm" "$program.debug" 2>/dev/null | grep -c ' [Tt] main$')" = 1
   if [ "$stack_protector" = --stack-protector ]; then
-    symbols=$("$nm" "$program")
+    symbols=$("$nm" "$program.debug")
     check "the stack protector's failure handler linked in" \
       grep -Eq ' __stack_chk_fail$' <<<"$symbols"
   fi

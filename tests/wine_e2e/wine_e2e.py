@@ -29,6 +29,8 @@ import xwire  # noqa: E402
 
 WINE_ENVIRONMENT = {
     "WINEDEBUG": "-all",
+    # Wine reads the command line it is given, and writes to a terminal, in the locale's encoding.
+    "LC_ALL": "C.UTF-8",
     # No .NET or HTML engine to offer downloading, and no menu entries or icons in $HOME.
     "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
 }
@@ -117,11 +119,12 @@ class Wine:
         if code != 0:
             raise Failed(f"wine reg add {key} /v {value} failed ({code}): {err.strip()}")
 
-    def start(self, program, *arguments):
-        """Starts a program. Its output goes to files: the Wine server and the services it starts
-        keep copies of the first program's standard handles, so a pipe would never end."""
+    def start(self, program, *arguments, stdout=None):
+        """Starts a program. Its output goes to files (standard output to `stdout` when given):
+        the Wine server and the services it starts keep copies of the first program's standard
+        handles, so a pipe would never end."""
         self._count += 1
-        out = open(os.path.join(self.work, f"{self._count}.out"), "w+b")
+        out = open(stdout or os.path.join(self.work, f"{self._count}.out"), "w+b")
         err = open(os.path.join(self.work, f"{self._count}.err"), "w+b")
         process = subprocess.Popen(["wine", program, *arguments], stdin=subprocess.DEVNULL,
                                    stdout=out, stderr=err, env=self.env)
@@ -176,10 +179,10 @@ def decompose(moved, scale):
 class Game:
     """One run of the game's window: its process, its X window, and how to read it."""
 
-    def __init__(self, wine, program, report, scale=1.0):
+    def __init__(self, wine, program, report, scale=1.0, arguments=()):
         self.wine, self.report, self.scale = wine, report, scale
         self.x = xwire.Connection()
-        self.process = wine.start(program)
+        self.process = wine.start(program, *arguments)
         self.started = time.monotonic()
         self.window = self._find_window(timeout=60)
         self.last_shot = None
@@ -493,12 +496,13 @@ def check_ticks(game, report):
 def session(arguments, report):
     """A prefix of the case's own with its Wine server, a folder to work in, and a way to start the
     game in it; every game started is ended, and the server with it, however the case ends."""
+    program = arguments.program
     with tempfile.TemporaryDirectory(prefix="skyhop-wine-e2e-") as work:
         wine = Wine(arguments.template, work)
         games = []
 
-        def start_game(scale=1.0):
-            games.append(Game(wine, arguments.program, report, scale=scale))
+        def start_game(scale=1.0, arguments=()):
+            games.append(Game(wine, program, report, scale=scale, arguments=arguments))
             return games[-1]
 
         try:
@@ -512,7 +516,8 @@ def session(arguments, report):
 def case_command_line(arguments, report):
     with session(arguments, report) as (wine, work, start_game):
         usage = open(arguments.usage, encoding="utf-8").read()
-        for option, expected in (("--version", "skyhop 1.0.0.0\n"), ("--help", usage)):
+        for option, expected in (("--version", "skyhop 1.0.0.0\n"), ("--help", usage),
+                                 ("/?", usage)):
             process = wine.start(arguments.program, option)
             code = wait_exit(process, 30)
             out, err = Wine.output(process)
@@ -520,44 +525,44 @@ def case_command_line(arguments, report):
             report.check(f"{option}: the answer on standard output, in text-mode lines",
                          out == expected.replace("\n", "\r\n"), repr(out[:80]))
             report.check(f"{option}: nothing on standard error", err == "", repr(err[:80]))
-            # Started from a terminal, Wine gives the program a console on it.
+            if option == "/?":
+                continue
+            # An answer that cannot be written is a failure. msvcrt's standard output is
+            # unbuffered here: the write fails, and a flush after it has nothing left to fail on.
+            process = wine.start(arguments.program, option, stdout="/dev/full")
+            code = wait_exit(process, 30)
+            for file in process.output_files:
+                file.close()
+            report.check(f"{option} into a full device: exit code 1", code == 1, str(code))
+            # Started from a terminal, Wine gives the program a console on it. An argument it does
+            # not know is named there as it was typed.
             typescript = os.path.join(work, "console.log")
-            command = f"wine '{arguments.program}' {option}"
+            command = f"wine '{arguments.program}' {option} {JAPANESE}"
             done = subprocess.run(["script", "-qec", command, typescript], env=wine.env,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, timeout=60)
             seen = screen_text(open(typescript, "rb").read().decode("utf-8", "replace"))
-            missing = [line for line in expected.splitlines() if line not in seen]
-            report.check(f"{option}: the answer reaches the console it was started from",
+            wanted = expected.splitlines() + [f"skyhop: unknown argument '{JAPANESE}' ignored"]
+            missing = [line for line in wanted if line not in seen]
+            report.check(f"{option}: the answer and the note reach the console it was started from",
                          done.returncode == 0 and not missing,
-                         f"exit {done.returncode}, {seen[:120]!r}")
+                         f"exit {done.returncode}, missing {missing!r} in {seen[:200]!r}")
 
-        # An unknown argument: a message and exit code 2, and no window ever mapped.
-        x = xwire.Connection()
-        x.select_events(x.root, xwire.SUBSTRUCTURE_NOTIFY)
-        process = wine.start(arguments.program, "--no-such-option")
-        code = wait_exit(process, 30)
-        out, err = Wine.output(process)
-        x.sync()
-        mapped = []
-        while (event := x.next_event(0)) is not None:
-            if event[0] & 0x7F == xwire.MAP_NOTIFY and not event[12]:
-                mapped.append(struct.unpack_from("<I", event, 8)[0])
-        report.check("an unknown argument: exit code 2", code == 2, str(code))
-        report.check("an unknown argument: named on standard error with the usage",
-                     "unknown argument '--no-such-option'" in err and
-                     usage.splitlines()[0] in err, repr(err[:120]))
-        report.check("an unknown argument: no window mapped", not mapped, str(mapped))
-        # The watch sees windows: the game started plainly maps one.
-        game = start_game()
-        x.sync()
-        mapped = []
-        while (event := x.next_event(0)) is not None:
-            if event[0] & 0x7F == xwire.MAP_NOTIFY and not event[12]:
-                mapped.append(struct.unpack_from("<I", event, 8)[0])
-        report.check("(the watch sees the window of a plain start)", bool(mapped))
-        report.check("closed by Alt+F4 it exits with 0", game.close_by_alt_f4() == 0)
-        x.close()
+        # Arguments it does not know (a mistyped option, a file dropped on the program) are named
+        # once, as they were given, and the game plays.
+        unknown = ["--bogus", "--h\u00e9lp", JAPANESE, "C:\\Users\\Public\\notes.txt"]
+        game = start_game(arguments=unknown)  # fails unless its window is shown
+        code = game.close_by_alt_f4()
+        report.check("unknown arguments: closed by Alt+F4 it exits with 0", code == 0, str(code))
+        out, err = Wine.output(game.process)
+        note = "skyhop: unknown arguments " + ", ".join(f"'{a}'" for a in unknown) + " ignored\r\n"
+        report.check("unknown arguments: named in one line on standard error, as given",
+                     err == note, repr(err[:200]))
+        report.check("unknown arguments: nothing on standard output", out == "", repr(out[:80]))
+
+
+# "ゲーム": nothing of it is in the ANSI code pages of western Windows.
+JAPANESE = "\u30b2\u30fc\u30e0"
 
 
 def screen_text(typescript):

@@ -1,0 +1,579 @@
+#include "composition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace composition {
+
+namespace {
+
+// Anything beyond this is out of sight on any screen, and its device pixels still fit an int at
+// every scale the shells accept.
+constexpr double kFarAway = 1.0e6;
+
+double heldNear(double value) {
+  if (std::isnan(value)) return 0;
+  return std::clamp(value, -kFarAway, kFarAway);
+}
+
+int rounded(double value) { return static_cast<int>(std::lround(value)); }
+
+// A picture shown larger than this keeps no scaled copy: each repaint scales the part it needs.
+// That costs a little more per repaint, and keeping 33 MB for a 4K sky costs far more; 4 MiB is a
+// window of the game's own size at display scale 2.
+constexpr long long kMaxCopyBytes = 4LL << 20;
+
+const TControl* parentControlOf(const TControl& control) {
+  return dynamic_cast<const TControl*>(control.Parent());
+}
+
+// Each channel of a premultiplied pixel times alpha / 255, rounded: two channels per multiply.
+[[gnu::always_inline]] inline std::uint32_t timesAlpha(std::uint32_t pixel, std::uint32_t alpha) {
+  std::uint32_t redBlue = (pixel & 0x00ff00ffu) * alpha + 0x00800080u;
+  redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+  std::uint32_t alphaGreen = ((pixel >> 8) & 0x00ff00ffu) * alpha + 0x00800080u;
+  alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+  return redBlue | alphaGreen;
+}
+
+// Source over destination, premultiplied.
+[[gnu::always_inline]] inline void blendRow(std::uint32_t* to, const std::uint32_t* from,
+                                            int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t pixel = from[i];
+    const std::uint32_t alpha = pixel >> 24;
+    if (alpha == 255) {
+      to[i] = pixel;
+    } else if (alpha != 0) {
+      to[i] = pixel + timesAlpha(to[i], 255 - alpha);
+    }
+  }
+}
+
+// What of `from` lies outside `cut`, as up to four rectangles.
+void subtract(const Rect& from, const Rect& cut, std::vector<Rect>& out) {
+  const Rect common = intersected(from, cut);
+  if (common.empty()) {
+    out.push_back(from);
+    return;
+  }
+  if (from.top < common.top) out.push_back({from.left, from.top, from.right, common.top});
+  if (common.bottom < from.bottom)
+    out.push_back({from.left, common.bottom, from.right, from.bottom});
+  if (from.left < common.left) out.push_back({from.left, common.top, common.left, common.bottom});
+  if (common.right < from.right)
+    out.push_back({common.right, common.top, from.right, common.bottom});
+}
+
+}  // namespace
+
+Rect intersected(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+namespace {
+
+// Weights in fixed point: each output pixel's weights sum to exactly this, so that a weighted sum
+// of 8-bit channels fits 16 bits.
+constexpr int kWeightBits = 8;
+constexpr std::uint32_t kWeightOne = 1u << kWeightBits;
+
+// Which source pixels make one output pixel along an axis, and how much each counts.
+struct Taps {
+  std::vector<int> first;  // per output pixel
+  std::vector<int> count;
+  std::vector<std::uint32_t> weights;  // count[i] of them per output pixel, in order
+  std::vector<int> offset;             // where output pixel i's weights start
+};
+
+// Enlarging interpolates between the two nearest pixel centres (bilinear); shrinking averages the
+// pixels each output pixel covers, in proportion to how much of each it covers (an area average),
+// as Qt's smooth scaling does. Edges are clamped.
+Taps tapsFor(int from, int to, int begin, int end) {
+  Taps taps;
+  const auto count = static_cast<std::size_t>(end - begin);
+  taps.first.resize(count);
+  taps.count.resize(count);
+  taps.offset.resize(count);
+  const double ratio = static_cast<double>(from) / to;
+  std::vector<double> exact;
+  for (int i = begin; i < end; ++i) {
+    const auto at = static_cast<std::size_t>(i - begin);
+    exact.clear();
+    int first = 0;
+    if (to > from) {
+      const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, from - 1.0);
+      first = std::min(static_cast<int>(centre), std::max(0, from - 2));
+      const double fraction = centre - first;
+      exact.push_back(1 - fraction);
+      if (from > 1) exact.push_back(fraction);
+    } else {
+      const double start = i * ratio;
+      const double end = (i + 1) * ratio;
+      first = static_cast<int>(start);
+      for (int k = first; k < from && k < end; ++k) {
+        exact.push_back((std::min<double>(k + 1, end) - std::max<double>(k, start)) / ratio);
+      }
+    }
+    // Rounded so that they sum to exactly one, the rest going to the heaviest.
+    taps.first[at] = first;
+    taps.count[at] = static_cast<int>(exact.size());
+    taps.offset[at] = static_cast<int>(taps.weights.size());
+    std::uint32_t sum = 0;
+    std::size_t heaviest = 0;
+    for (std::size_t k = 0; k < exact.size(); ++k) {
+      const auto weight = static_cast<std::uint32_t>(std::lround(exact[k] * kWeightOne));
+      taps.weights.push_back(weight);
+      sum += weight;
+      if (exact[k] > exact[heaviest]) heaviest = k;
+    }
+    taps.weights[taps.offset[at] + heaviest] += kWeightOne - sum;
+  }
+  return taps;
+}
+
+}  // namespace
+
+Pixels scaled(const Pixels& source, int width, int height) {
+  return scaledPart(source, width, height, {0, 0, width, height});
+}
+
+Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part) {
+  Pixels result;
+  if (part.empty() || source.width <= 0 || source.height <= 0) return result;
+  result.width = part.width();
+  result.height = part.height();
+  result.opaque = source.opaque;
+  result.data.resize(static_cast<std::size_t>(part.width()) *
+                     static_cast<std::size_t>(part.height()));
+  scalePartInto(source, width, height, part, result.data.data(), part.width());
+  return result;
+}
+
+void scalePartInto(const Pixels& source, int width, int height, const Rect& part,
+                   std::uint32_t* into, std::ptrdiff_t stride) {
+  if (part.empty() || source.width <= 0 || source.height <= 0) return;
+  // Across first, on the source's rows, then down; the four channels with the same weights, so
+  // that no colour ends up above its alpha. Two channels go through each multiply, 16 bits apart.
+  const Taps across = tapsFor(source.width, width, part.left, part.right);
+  const Taps down = tapsFor(source.height, height, part.top, part.bottom);
+  // The rows across are made as the rows down first need them, into a ring that holds as many
+  // as one row down takes: each output row's source rows follow on from the last one's, so none
+  // is made twice, and a 4K sky needs two rows of it rather than all 512.
+  const int partWidth = part.width();
+  const int ringRows = *std::max_element(down.count.begin(), down.count.end());
+  // Every pixel of it is written before it is read: no need to clear it first.
+  const auto ring = std::make_unique_for_overwrite<std::uint32_t[]>(
+      static_cast<std::size_t>(partWidth) * static_cast<std::size_t>(ringRows));
+  std::vector<int> ringHolds(static_cast<std::size_t>(ringRows), -1);
+  const auto acrossRow = [&](int y) {
+    const auto slot = static_cast<std::size_t>(y % ringRows);
+    std::uint32_t* to = ring.get() + slot * static_cast<std::size_t>(partWidth);
+    if (ringHolds[slot] == y) return to;
+    ringHolds[slot] = y;
+    const std::uint32_t* from = source.data.data() + static_cast<std::size_t>(y) * source.width;
+    for (int x = 0; x < partWidth; ++x) {
+      std::uint32_t redBlue = 0x00800080u;  // a half, for rounding
+      std::uint32_t alphaGreen = 0x00800080u;
+      const std::uint32_t* weight = across.weights.data() + across.offset[x];
+      const std::uint32_t* pixel = from + across.first[x];
+      const auto add = [&](std::uint32_t colour, std::uint32_t times) {
+        redBlue += (colour & 0x00ff00ffu) * times;
+        alphaGreen += ((colour >> 8) & 0x00ff00ffu) * times;
+      };
+      if (across.count[x] == 2) {  // every enlargement: worth its own path
+#if defined(__SSE2__)
+        // Both pixels' eight channels in 16-bit lanes, each times its weight, the two halves
+        // added: the same sums as below.
+        const __m128i pair = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)), _mm_setzero_si128());
+        const __m128i weights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(weight[0])),
+                                                   _mm_set1_epi16(static_cast<short>(weight[1])));
+        __m128i sum = _mm_mullo_epi16(pair, weights);
+        sum = _mm_add_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), _mm_set1_epi16(128));
+        sum = _mm_srli_epi16(sum, 8);
+        to[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+        continue;
+#else
+        add(pixel[0], weight[0]);
+        add(pixel[1], weight[1]);
+#endif
+      } else {
+        for (int k = 0; k < across.count[x]; ++k) add(pixel[k], weight[k]);
+      }
+      to[x] = ((redBlue >> 8) & 0x00ff00ffu) | (alphaGreen & 0xff00ff00u);
+    }
+    return to;
+  };
+  // Down: every byte of a row with one weight, which the compiler does many bytes at a time.
+  const std::size_t rowBytes = static_cast<std::size_t>(partWidth) * 4;
+  std::vector<std::uint16_t> sums(rowBytes);
+  const auto rowOf = [&](int y) { return reinterpret_cast<const std::uint8_t*>(acrossRow(y)); };
+  for (int y = 0; y < part.height(); ++y) {
+    const std::uint32_t* weight = down.weights.data() + down.offset[y];
+    auto* to = reinterpret_cast<std::uint8_t*>(into + y * stride);
+    if (down.count[y] == 2) {  // every enlargement, in one go
+      const std::uint8_t* upper = rowOf(down.first[y]);
+      const std::uint8_t* lower = rowOf(down.first[y] + 1);
+      const auto upperTimes = static_cast<std::uint16_t>(weight[0]);
+      const auto lowerTimes = static_cast<std::uint16_t>(weight[1]);
+      std::size_t j = 0;
+#if defined(__SSE2__)
+      // Sixteen bytes at a time in 16-bit lanes: a weighted sum of two bytes whose weights add up
+      // to 256 fits them exactly, so this gives what the plain loop below gives.
+      const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(upperTimes));
+      const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(lowerTimes));
+      const __m128i half = _mm_set1_epi16(128);
+      const __m128i zero = _mm_setzero_si128();
+      const auto mixed = [&](__m128i a, __m128i b) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, upperWeight),
+                                                          _mm_mullo_epi16(b, lowerWeight)),
+                                            half),
+                              8);
+      };
+      for (; j + 16 <= rowBytes; j += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + j));
+        const __m128i low = mixed(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = mixed(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), _mm_packus_epi16(low, high));
+      }
+#endif
+      for (; j < rowBytes; ++j) {
+        to[j] =
+            static_cast<std::uint8_t>((upper[j] * upperTimes + lower[j] * lowerTimes + 128) >> 8);
+      }
+      continue;
+    }
+    for (int k = 0; k < down.count[y]; ++k) {
+      const std::uint8_t* row = rowOf(down.first[y] + k);
+      const auto times = static_cast<std::uint16_t>(weight[k]);
+      if (k == 0) {
+        for (std::size_t j = 0; j < rowBytes; ++j)
+          sums[j] = static_cast<std::uint16_t>(row[j] * times);
+      } else {
+        for (std::size_t j = 0; j < rowBytes; ++j) {
+          sums[j] = static_cast<std::uint16_t>(sums[j] + row[j] * times);
+        }
+      }
+    }
+    for (std::size_t j = 0; j < rowBytes; ++j)
+      to[j] = static_cast<std::uint8_t>((sums[j] + 128) >> 8);
+  }
+}
+
+void Damage::add(const Rect& rect) {
+  if (rect.empty()) return;
+  std::vector<Rect> pieces{rect};
+  std::vector<Rect> next;
+  for (const Rect& have : rects_) {
+    next.clear();
+    for (const Rect& piece : pieces) subtract(piece, have, next);
+    pieces.swap(next);
+    if (pieces.empty()) return;
+  }
+  for (const Rect& piece : pieces) {
+    // A piece that completes a rectangle with one already damaged joins it: a picture's old and
+    // new places side by side become one rectangle, composed and put on the screen in one go.
+    const auto joins = [&piece](const Rect& have) {
+      return (have.top == piece.top && have.bottom == piece.bottom &&
+              (have.right == piece.left || piece.right == have.left)) ||
+             (have.left == piece.left && have.right == piece.right &&
+              (have.bottom == piece.top || piece.bottom == have.top));
+    };
+    const auto joined = std::find_if(rects_.begin(), rects_.end(), joins);
+    if (joined == rects_.end()) {
+      rects_.push_back(piece);
+    } else {
+      *joined = {std::min(joined->left, piece.left), std::min(joined->top, piece.top),
+                 std::max(joined->right, piece.right), std::max(joined->bottom, piece.bottom)};
+    }
+  }
+}
+
+long long Damage::area() const {
+  long long total = 0;
+  for (const Rect& rect : rects_) total += static_cast<long long>(rect.width()) * rect.height();
+  return total;
+}
+
+Rect deviceRect(float x, float y, float width, float height, double scale) {
+  const double left = heldNear(x);
+  const double top = heldNear(y);
+  const double w = width > 0 ? std::min<double>(width, kFarAway) : 0;
+  const double h = height > 0 ? std::min<double>(height, kFarAway) : 0;
+  return {rounded(left * scale), rounded(top * scale), rounded((left + w) * scale),
+          rounded((top + h) * scale)};
+}
+
+PictureLayers::PictureLayers(const TContainer& form, Source source, Scaler scaler)
+    : source_(std::move(source)), scaler_(scaler) {
+  collect(form);
+}
+
+void PictureLayers::collect(const TContainer& container) {
+  for (TControl* control : container.Children()) {
+    if (const auto* image = dynamic_cast<const TImage*>(control)) {
+      Layer layer;
+      layer.image = image;
+      layer.mode = image->WrapMode;
+      for (const TControl* parent = parentControlOf(*image); parent != nullptr;
+           parent = parentControlOf(*parent)) {
+        layer.parents.push_back(parent);
+      }
+      layers_.push_back(std::move(layer));
+    }
+    collect(*control);
+  }
+}
+
+Rect PictureLayers::placeOf(const Layer& layer, const Rect& bounds) const {
+  if (layer.mode == TImageWrapMode::Stretch || layer.source == nullptr ||
+      layer.source->width <= 0 || layer.source->height <= 0 || bounds.empty()) {
+    return bounds;
+  }
+  // Fit: the largest rectangle of the picture's proportions inside the bounds, centred.
+  const double across = static_cast<double>(bounds.width()) / layer.source->width;
+  const double down = static_cast<double>(bounds.height()) / layer.source->height;
+  const double factor = std::min(across, down);
+  const int width = std::max(1, rounded(layer.source->width * factor));
+  const int height = std::max(1, rounded(layer.source->height * factor));
+  const int left = bounds.left + (bounds.width() - width) / 2;
+  const int top = bounds.top + (bounds.height() - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
+void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
+  const bool everything = scale != scale_ || area != area_ || incomplete_;
+  if (everything) damage.add(area);
+  incomplete_ = false;
+  scale_ = scale;
+  area_ = area;
+  for (Layer& layer : layers_) {
+    const TImage& image = *layer.image;
+    if (layer.source == nullptr || everything || image.Bitmap != layer.bitmap ||
+        image.WrapMode != layer.mode) {
+      const Pixels* source = &source_(image.Bitmap, scale);
+      if (source != layer.source) forget(layer);
+      layer.source = source;
+      layer.bitmap = image.Bitmap;
+      layer.mode = image.WrapMode;
+      damage.add(intersected(layer.rect, layer.clip));
+    }
+    // Its position offset by its parents', and clipped to each of them, innermost first.
+    TPosition at = image.Position;
+    for (const TControl* parent : layer.parents) {
+      at.X += parent->Position.X;
+      at.Y += parent->Position.Y;
+    }
+    Rect clip = area;
+    for (std::size_t i = 0; i < layer.parents.size(); ++i) {
+      TPosition corner{0, 0};
+      for (std::size_t j = i; j < layer.parents.size(); ++j) {
+        corner.X += layer.parents[j]->Position.X;
+        corner.Y += layer.parents[j]->Position.Y;
+      }
+      const TControl& parent = *layer.parents[i];
+      clip = intersected(clip, deviceRect(corner.X, corner.Y, parent.Width, parent.Height, scale));
+    }
+    const Rect rect = placeOf(layer, deviceRect(at.X, at.Y, image.Width, image.Height, scale));
+    if (rect != layer.rect || clip != layer.clip) {
+      damage.add(intersected(layer.rect, layer.clip));
+      damage.add(intersected(rect, clip));
+      if (rect.width() != layer.rect.width() || rect.height() != layer.rect.height()) {
+        forget(layer);
+      }
+      layer.rect = rect;
+      layer.clip = clip;
+    }
+  }
+}
+
+bool PictureLayers::drawnInParts(const Layer& layer) {
+  return layer.source != nullptr &&
+         (layer.source->width != layer.rect.width() ||
+          layer.source->height != layer.rect.height()) &&
+         static_cast<long long>(layer.rect.width()) * layer.rect.height() * 4 > kMaxCopyBytes;
+}
+
+void PictureLayers::forget(Layer& layer) {
+  layer.ready = {};
+  layer.runs.clear();
+  layer.rowRuns.clear();
+}
+
+void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
+  layer.runs.clear();
+  layer.rowRuns.clear();
+  layer.rowRuns.reserve(static_cast<std::size_t>(pixels.height) + 1);
+  for (int y = 0; y < pixels.height; ++y) {
+    layer.rowRuns.push_back(layer.runs.size());
+    const std::uint32_t* row = pixels.data.data() + static_cast<std::size_t>(y) * pixels.width;
+    for (int x = 0; x < pixels.width;) {
+      const std::uint32_t alpha = row[x] >> 24;
+      int end = x + 1;
+      if (alpha == 255) {
+        while (end < pixels.width && row[end] >> 24 == 255) ++end;
+        layer.runs.push_back({x, end, true});
+      } else if (alpha != 0) {
+        while (end < pixels.width && row[end] >> 24 != 255 && row[end] >> 24 != 0) ++end;
+        layer.runs.push_back({x, end, false});
+      } else {
+        while (end < pixels.width && row[end] >> 24 == 0) ++end;
+      }
+      x = end;
+    }
+  }
+  layer.rowRuns.push_back(layer.runs.size());
+}
+
+const Pixels* PictureLayers::readyFor(Layer& layer) {
+  if (layer.source == nullptr || layer.rect.empty()) return nullptr;
+  const Pixels* pixels = &layer.ready;
+  if (layer.source->width == layer.rect.width() && layer.source->height == layer.rect.height()) {
+    pixels = layer.source;
+  } else if (drawnInParts(layer)) {
+    return nullptr;
+  } else if (layer.ready.width != layer.rect.width() || layer.ready.height != layer.rect.height()) {
+    forget(layer);  // the old copy goes before the new one is made
+    try {
+      layer.ready = scaler_(*layer.source, layer.rect.width(), layer.rect.height());
+    } catch (const std::bad_alloc&) {
+      incomplete_ = true;
+      return nullptr;
+    }
+  }
+  if (!pixels->opaque && layer.rowRuns.empty()) {
+    try {
+      findRuns(layer, *pixels);
+    } catch (const std::bad_alloc&) {
+      forget(layer);
+      incomplete_ = true;
+      return nullptr;
+    }
+  }
+  return pixels;
+}
+
+void PictureLayers::composeAt(const Surface& surface, int left, int top, const Damage& damage,
+                              std::uint32_t background) {
+  const Rect bounds{left, top, left + surface.width, top + surface.height};
+  // Where a pixel of the area is in the surface.
+  const auto pixelAt = [&](int x, int y) {
+    return surface.pixels + static_cast<std::ptrdiff_t>(y - top) * surface.stride + (x - left);
+  };
+  for (const Rect& damaged : damage.rects()) {
+    const Rect part = intersected(damaged, bounds);
+    if (part.empty()) continue;
+    // Nothing beneath an opaque picture that covers the whole part needs composing.
+    std::size_t first = 0;
+    bool covered = false;
+    for (std::size_t i = layers_.size(); i-- > 0;) {
+      const Layer& layer = layers_[i];
+      if (layer.source == nullptr || !layer.source->opaque) continue;
+      if (intersected(intersected(layer.rect, layer.clip), part) == part) {
+        first = i;
+        covered = true;
+        break;
+      }
+    }
+    if (!covered) {
+      for (int y = part.top; y < part.bottom; ++y) {
+        std::fill(pixelAt(part.left, y), pixelAt(part.right, y), background);
+      }
+    }
+    for (std::size_t i = first; i < layers_.size(); ++i) {
+      Layer& layer = layers_[i];
+      const Rect shown = intersected(intersected(layer.rect, layer.clip), part);
+      if (shown.empty()) continue;
+      const Pixels* pixels = readyFor(layer);
+      if (pixels == nullptr) {
+        if (!drawnInParts(layer)) continue;
+        const Rect inside{shown.left - layer.rect.left, shown.top - layer.rect.top,
+                          shown.right - layer.rect.left, shown.bottom - layer.rect.top};
+        if (layer.source->opaque) {  // straight into the frame
+          try {
+            scalePartInto(*layer.source, layer.rect.width(), layer.rect.height(), inside,
+                          pixelAt(shown.left, shown.top), surface.stride);
+          } catch (const std::bad_alloc&) {
+            incomplete_ = true;
+          }
+          continue;
+        }
+        Pixels piece;
+        try {
+          piece = scaledPart(*layer.source, layer.rect.width(), layer.rect.height(), inside);
+        } catch (const std::bad_alloc&) {
+          incomplete_ = true;
+          continue;
+        }
+        for (int y = shown.top; y < shown.bottom; ++y) {
+          const std::uint32_t* from =
+              piece.data.data() + static_cast<std::ptrdiff_t>(y - shown.top) * piece.width;
+          if (piece.opaque) {
+            std::memcpy(pixelAt(shown.left, y), from, static_cast<std::size_t>(piece.width) * 4);
+          } else {
+            blendRow(pixelAt(shown.left, y), from, piece.width);
+          }
+        }
+        continue;
+      }
+      for (int y = shown.top; y < shown.bottom; ++y) {
+        std::uint32_t* to = pixelAt(shown.left, y);
+        const std::uint32_t* from =
+            pixels->data.data() + static_cast<std::ptrdiff_t>(y - layer.rect.top) * pixels->width +
+            (shown.left - layer.rect.left);
+        if (pixels->opaque) {
+          std::memcpy(to, from, static_cast<std::size_t>(shown.width()) * sizeof *to);
+          continue;
+        }
+        const auto row = static_cast<std::size_t>(y - layer.rect.top);
+        const int offset = layer.rect.left;
+        for (std::size_t r = layer.rowRuns[row]; r < layer.rowRuns[row + 1]; ++r) {
+          const Layer::Run& run = layer.runs[r];
+          const int begin = std::max(run.begin + offset, shown.left);
+          const int end = std::min(run.end + offset, shown.right);
+          if (begin >= end) continue;
+          std::uint32_t* into = to + (begin - shown.left);
+          const std::uint32_t* out = from + (begin - shown.left);
+          if (run.opaque) {
+            std::memcpy(into, out, static_cast<std::size_t>(end - begin) * sizeof *into);
+          } else {
+            blendRow(into, out, end - begin);
+          }
+        }
+      }
+    }
+  }
+}
+
+Rect PictureLayers::shownRect(const TImage& image) const {
+  for (const Layer& layer : layers_) {
+    if (layer.image == &image) return intersected(layer.rect, layer.clip);
+  }
+  return {};
+}
+
+Rect PictureLayers::placedRect(const TImage& image) const {
+  for (const Layer& layer : layers_) {
+    if (layer.image == &image) return layer.rect;
+  }
+  return {};
+}
+
+std::size_t PictureLayers::readyBytes() const {
+  std::size_t total = 0;
+  for (const Layer& layer : layers_) total += layer.ready.data.size() * sizeof(std::uint32_t);
+  return total;
+}
+
+}  // namespace composition

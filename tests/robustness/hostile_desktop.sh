@@ -100,18 +100,22 @@ if [ "${1:-}" = --case ]; then
       ;;
     no-memory-to-draw)
       # A platform theme chosen by the desktop (GTK's) brings threads of its own; the game is
-      # judged with Qt's default one, as CI runs it.
+      # judged with Qt's default one, as CI runs it. At a fractional display scale Qt's painter
+      # takes part in drawing the window, and it is the one that hands large drawings to threads.
       unset QT_QPA_PLATFORMTHEME
+      export QT_SCALE_FACTOR=1.5
       start_game
       # Measured once the scene is drawn, on the running program, so that the case means the same
       # on every machine: the address space it has then, and room for little more than the backing
-      # store of a 4K screen (3840 x 2160 x 4 bytes), not for one of 8000 x 8000 (244 MiB).
-      wait_until_drawn "$window" 10 470 "a first frame"
+      # store of a 4K screen (3840 x 2160 x 4 bytes), not for one of 8000 x 8000 (244 MiB). The
+      # ground bar is the bottom 48 of the window's 720 rows.
+      wait_until_drawn "$window" 10 700 "a first frame"
       footprint=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$game/status")
       prlimit --pid "$game" --as=$((footprint * 1024 + 3840 * 2160 * 4 + (4 << 20))) ||
         echo "its address space (${footprint:-unknown} kB) could not be limited" >>err
       # A while at each size, ticks drawn or not drawn as memory allows; then a size that memory
-      # allows again, never shown before, whose ground bar at row 490 must be drawn anew.
+      # allows again, whose ground bar at row 490 must be drawn anew: at none of the sizes before
+      # was that row part of it.
       for size in "3840 2160" "8000 8000" "400 500"; do
         # shellcheck disable=SC2086
         xdotool windowsize "$window" $size

@@ -3,6 +3,7 @@
 #include "../application.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,7 +14,9 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -159,11 +162,17 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 // Wayland with _exit(). Nothing static owns a Qt object, the warning becomes the program's one
 // line, and the exit hook below ends the program before anything else could tear Qt down behind
 // the windows.
+// Qt can report the broken connection twice, from two threads at once (under Wayland it did, in
+// 7 of 20 runs): the first report is said, and another waits until it has been, since either may
+// end the program as soon as its warning returns.
 QtMessageHandler passedOnHandler = nullptr;
-bool inEventLoop = false;
+std::atomic<bool> inEventLoop = false;
+std::mutex wentAwayLock;
 bool saidWindowSystemWentAway = false;
 
 void sayWindowSystemWentAway(const QString& qtWords) {
+  const std::lock_guard lock(wentAwayLock);
+  if (saidWindowSystemWentAway) return;
   std::fprintf(stderr, "skyhop: the window system went away%s%s%s\n",
                windowSystemSettings().c_str(), qtWords.isEmpty() ? "" : ": ", qPrintable(qtWords));
   saidWindowSystemWentAway = true;
@@ -179,7 +188,7 @@ void passOnSessionMessage(QtMsgType type, const QMessageLogContext& context, con
 
 void leaveWhenWindowSystemWentAway() {
   if (!inEventLoop) return;
-  if (!saidWindowSystemWentAway) sayWindowSystemWentAway({});
+  sayWindowSystemWentAway({});
   std::_Exit(EXIT_FAILURE);
 }
 
@@ -258,6 +267,20 @@ class ClosingSignals {
   std::optional<QSocketNotifier> notifier_;
 };
 
+// Qt's raster engine hands the rows of a large drawing to its global thread pool, which starts
+// a thread per core on first need and lets each go after 30 s idle, so that a later drawing
+// starts it again. A thread started while memory is short cannot be had (Qt then waits for ever
+// for the work it handed over) or aborts the program as glib builds the thread's event loop.
+// One helper, made at the first drawing and kept, is all a window of this size can use.
+void keepToTheThreadsTheGameNeeds() {
+  // glibc gives every thread that allocates an arena of its own, each reserving 64 MB of address
+  // space that a limited session then lacks for drawing; the game's four threads share one.
+  mallopt(M_ARENA_MAX, 1);
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+}
+
 }  // namespace
 
 // Never destroyed: Run() frees the forms and then the Qt session, in that order, and a static
@@ -292,6 +315,7 @@ void TApplication::Initialize() {
         stderr);
     std::exit(EXIT_FAILURE);
   }
+  keepToTheThreadsTheGameNeeds();
   const QtMessageHandler passOn = qInstallMessageHandler(holdStartupMessage);
   session_ = std::make_unique<Session>();
   qInstallMessageHandler(passOn);

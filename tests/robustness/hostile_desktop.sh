@@ -36,6 +36,19 @@ if [ "${1:-}" = --case ]; then
     kill -KILL "$game" 2>/dev/null
     wait "$game" 2>/dev/null
   }
+  # Waits up to 20 s for the window to show the ground bar's sand at (X, Y), which no other part
+  # of the scene has; says in err what was not drawn.
+  wait_until_drawn() {
+    local window=$1 x=$2 y=$3 what=$4 rgb
+    for _ in $(seq 100); do
+      rgb=$(import -window "$window" -crop "1x1+$x+$y" -depth 8 rgb:- 2>/dev/null | od -An -tu1)
+      # shellcheck disable=SC2086
+      set -- $rgb
+      [ $# -eq 3 ] && [ "$1" -gt $(($3 + 40)) ] && [ "$2" -gt $(($3 + 40)) ] && return 0
+      sleep 0.2
+    done
+    echo "the window did not show $what" >>err
+  }
   start_game() {
     "$skyhop" 2>err </dev/null &
     game=$!
@@ -86,12 +99,32 @@ if [ "${1:-}" = --case ]; then
       grep -v '^QPainter::\|^QWidget::paintEngine' err >err.own; mv err.own err
       ;;
     no-memory-to-draw)
-      # A backing store of 8000 x 8000 cannot be had in 400 MB of address space.
-      (ulimit -v 400000 && exec "$skyhop" 2>err </dev/null) &
-      game=$!
-      window=$(wait_for_window "$game")
-      xdotool windowsize "$window" 8000 8000
-      sleep 2
+      # A platform theme chosen by the desktop (GTK's) brings threads of its own; the game is
+      # judged with Qt's default one, as CI runs it. At a fractional display scale Qt's painter
+      # takes part in drawing the window, and it is the one that hands large drawings to threads.
+      unset QT_QPA_PLATFORMTHEME
+      export QT_SCALE_FACTOR=1.5
+      start_game
+      # Measured once the scene is drawn, on the running program, so that the case means the same
+      # on every machine: the address space it has then, and room for little more than the backing
+      # store of a 4K screen (3840 x 2160 x 4 bytes), not for one of 8000 x 8000 (244 MiB). The
+      # ground bar is the bottom 48 of the window's 720 rows.
+      wait_until_drawn "$window" 10 700 "a first frame"
+      footprint=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$game/status")
+      prlimit --pid "$game" --as=$((footprint * 1024 + 3840 * 2160 * 4 + (4 << 20))) ||
+        echo "its address space (${footprint:-unknown} kB) could not be limited" >>err
+      # A while at each size, ticks drawn or not drawn as memory allows; then a size that memory
+      # allows again, whose ground bar at row 490 must be drawn anew: at none of the sizes before
+      # was that row part of it.
+      for size in "3840 2160" "8000 8000" "400 500"; do
+        # shellcheck disable=SC2086
+        xdotool windowsize "$window" $size
+        sleep 1.5
+      done
+      wait_until_drawn "$window" 10 490 "the scene again once memory allowed it"
+      for task in "/proc/$game/task/"*; do
+        [ "${task##*/}" = "$game" ] || cat "$task/comm" >>threads 2>/dev/null
+      done
       kill -0 "$game" 2>/dev/null && kill -TERM "$game"
       wait_for_end "$game" 3
       # Qt says what it could not allocate and which painters could not begin.
@@ -171,6 +204,17 @@ run_case() {
   fi
   if compgen -G "$dir/core*" >/dev/null; then problems+=("a core file was written"); fi
   if [ -s "$dir/windows_left" ]; then problems+=("its window was still there"); fi
+  # Besides its own, the threads the game needs: X's event reader, D-Bus (screen readers reach it
+  # through it) and one helper that Qt hands the rows of large drawings to. Another one would
+  # have been started on some machine and not on another, or while memory was short.
+  if [ -f "$dir/threads" ]; then
+    local unneeded
+    unneeded=$(sort "$dir/threads" | uniq -c | awk '
+      { count = $1; $1 = ""; name = substr($0, 2) }
+      name !~ /^(QXcbEventQueue|QDBusConnection|Thread \(pooled\))$/ || count > 1 {
+        printf "%s%d x %s", sep, count, name; sep = ", " }')
+    [ -z "$unneeded" ] || problems+=("threads it does not need: $unneeded")
+  fi
   local took=""
   [ -f "$dir/ms" ] && took=" in $(cat "$dir/ms") ms"
   local said=""

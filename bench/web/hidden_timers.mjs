@@ -1,0 +1,40 @@
+// What Chromium does to a hidden page's 1000 ms clocks: a setTimeout chain, a setInterval and a
+// worker's setInterval, recorded for MINUTES (7 unless told) while another tab is in front, each
+// as the times it fired at. Prints the gaps between firings, minute by minute.
+//   node bench/web/hidden_timers.mjs [minutes]
+import { launchBrowser } from '../../tests/web/browser.mjs';
+
+const minutes = Number(process.argv[2] ?? 7);
+const page = `<!doctype html><title>clocks</title><script>
+  window.fired = { chain: [], interval: [], worker: [] };
+  const chain = () => { fired.chain.push(performance.now()); setTimeout(chain, 1000); };
+  setTimeout(chain, 1000);
+  setInterval(() => fired.interval.push(performance.now()), 1000);
+  const code = 'setInterval(() => postMessage(0), 1000)';
+  const worker = new Worker(URL.createObjectURL(new Blob([code])));
+  worker.onmessage = () => fired.worker.push(performance.now());
+</script>`;
+
+const browser = await launchBrowser();
+try {
+  const clocks = await browser.newPage();
+  await clocks.goto('data:text/html,' + encodeURIComponent(page));
+  const front = await browser.newPage();
+  await front.bringToFront();
+  const hiddenAt = await clocks.evaluate(() => [document.visibilityState, performance.now()]);
+  console.log(`clocks page ${hiddenAt[0]} from ${(hiddenAt[1] / 1000).toFixed(1)} s`);
+  await new Promise((done) => setTimeout(done, minutes * 60_000));
+  const fired = await clocks.evaluate(() => window.fired);
+  for (const [name, times] of Object.entries(fired)) {
+    console.log(`${name}: ${times.length} firings`);
+    for (let minute = 0; minute < minutes; minute += 1) {
+      const inMinute = times.filter((t) => t >= hiddenAt[1] + minute * 60_000 &&
+                                          t < hiddenAt[1] + (minute + 1) * 60_000);
+      const gaps = inMinute.slice(1).map((t, i) => t - inMinute[i]);
+      const most = gaps.length ? Math.max(...gaps) : NaN;
+      console.log(`  minute ${minute + 1}: ${inMinute.length} firings, largest gap ${most.toFixed(0)} ms`);
+    }
+  }
+} finally {
+  await browser.close();
+}

@@ -1,10 +1,12 @@
 // What Chromium does to a hidden page's 1000 ms clocks: a setTimeout chain, a setInterval and a
 // worker's setInterval, recorded for MINUTES (7 unless told) while another tab is in front, each
-// as the times it fired at. Prints the gaps between firings, minute by minute.
-//   node bench/web/hidden_timers.mjs [minutes]
+// as the times it fired at. Prints the gaps between firings, minute by minute. Headless unless
+// --headful (then on DISPLAY, as a desktop browser: tests/support/with_x.sh --wm gives one).
+//   node bench/web/hidden_timers.mjs [--headful] [minutes]
 import { launchBrowser } from '../../tests/web/browser.mjs';
 
-const minutes = Number(process.argv[2] ?? 7);
+const headful = process.argv.includes('--headful');
+const minutes = Number(process.argv.slice(2).find((a) => !a.startsWith('--')) ?? 7);
 const page = `<!doctype html><title>clocks</title><script>
   window.fired = { chain: [], interval: [], worker: [] };
   const chain = () => { fired.chain.push(performance.now()); setTimeout(chain, 1000); };
@@ -15,14 +17,15 @@ const page = `<!doctype html><title>clocks</title><script>
   worker.onmessage = () => fired.worker.push(performance.now());
 </script>`;
 
-const browser = await launchBrowser();
+const browser = await launchBrowser([], { headless: !headful });
 try {
   const clocks = await browser.newPage();
   await clocks.goto('data:text/html,' + encodeURIComponent(page));
   const front = await browser.newPage();
   await front.bringToFront();
   const hiddenAt = await clocks.evaluate(() => [document.visibilityState, performance.now()]);
-  console.log(`clocks page ${hiddenAt[0]} from ${(hiddenAt[1] / 1000).toFixed(1)} s`);
+  console.log(`${headful ? 'headful' : 'headless'} ${await browser.version()}: clocks page ` +
+              `${hiddenAt[0]} from ${(hiddenAt[1] / 1000).toFixed(1)} s`);
   await new Promise((done) => setTimeout(done, minutes * 60_000));
   const fired = await clocks.evaluate(() => window.fired);
   for (const [name, times] of Object.entries(fired)) {

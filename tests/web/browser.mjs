@@ -20,7 +20,8 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH (Debian: apt-get install chromium), nor CHROMIUM set');
 }
 
-export async function launchBrowser(extraArgs = []) {
+// headless: false shows the browser on DISPLAY (a measurement of what a desktop browser does).
+export async function launchBrowser(extraArgs = [], { headless = true } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'skyhop-chromium-'));
   const args = [
     '--disable-gpu', '--no-first-run', '--no-default-browser-check',
@@ -30,7 +31,9 @@ export async function launchBrowser(extraArgs = []) {
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
-    executablePath: chromiumPath(), headless: true, args, userDataDir: profile,
+    executablePath: chromiumPath(), headless, args, userDataDir: profile,
+    // A page that stops answering fails its test within a minute, not three.
+    protocolTimeout: 60_000,
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {

@@ -14,6 +14,7 @@ namespace {
 class TProbeForm : public TForm {
  public:
   explicit TProbeForm(TComponent* AOwner) : TForm(AOwner) {
+    Name = "Probe";
     Caption = "Probe";
     SetClientSize(300, 200);
     Picture = Place<TImage>("Image1", 0, 0, 300, 200);

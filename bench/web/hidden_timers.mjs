@@ -17,7 +17,7 @@ const page = `<!doctype html><title>clocks</title><script>
   worker.onmessage = () => fired.worker.push(performance.now());
 </script>`;
 
-const browser = await launchBrowser([], { headless: !headful });
+const browser = await launchBrowser([], { headless: !headful, asBrowsed: true });
 try {
   const clocks = await browser.newPage();
   await clocks.goto('data:text/html,' + encodeURIComponent(page));

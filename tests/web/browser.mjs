@@ -21,7 +21,11 @@ export function chromiumPath() {
 }
 
 // headless: false shows the browser on DISPLAY (a measurement of what a desktop browser does).
-export async function launchBrowser(extraArgs = [], { headless = true } = {}) {
+// Puppeteer turns off what Chromium does to hidden and background pages' timers and renderers;
+// asBrowsed: true leaves it on, as a player's browser has it.
+const backgroundFlags = ['--disable-background-timer-throttling',
+                         '--disable-backgrounding-occluded-windows', '--disable-renderer-backgrounding'];
+export async function launchBrowser(extraArgs = [], { headless = true, asBrowsed = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'skyhop-chromium-'));
   const args = [
     '--disable-gpu', '--no-first-run', '--no-default-browser-check',
@@ -32,6 +36,7 @@ export async function launchBrowser(extraArgs = [], { headless = true } = {}) {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: chromiumPath(), headless, args, userDataDir: profile,
+    ignoreDefaultArgs: asBrowsed ? backgroundFlags : [],
     // A page that stops answering fails its test within a minute, not three.
     protocolTimeout: 60_000,
   });

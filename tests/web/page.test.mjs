@@ -332,6 +332,12 @@ describe('sizes and scales', () => {
 
   it('follows a change of devicePixelRatio without a reload, with the finer pictures', async () => {
     const page = await openPage(browser, site.url, { scale: 1 });
+    const fetched = () => page.evaluate(() => performance.getEntriesByType('resource')
+      .map((entry) => new URL(entry.name).pathname).filter((path) => path.includes('/pictures/'))
+      .sort());
+    // At 1 a player downloads only the pictures at scale 1.
+    assert.deepEqual(await fetched(), ['bg', 'bird', 'fg', 'pipeBottom', 'pipeUp']
+      .map((name) => `/pictures/${name}.png`));
     await advance(page, 2000);
     // As a zoom to 200 % does: twice the device pixels per CSS pixel, and fewer CSS pixels in
     // the window. (Chromium's emulation tells the page of a new ratio only with a new size.)
@@ -350,6 +356,7 @@ describe('sizes and scales', () => {
       shown = await canvasPixels(page);
     }
     assert.ok(same(shown, expected), `canvas ${shown.width} x ${shown.height}, not the fresh one's`);
+    assert.equal((await fetched()).filter((path) => path.endsWith('@2x.png')).length, 5);
     assert.deepEqual(page.problems, []);
     await fresh.close();
     await page.close();

@@ -1,6 +1,6 @@
 #include "form_window.h"
 
-#include <emscripten/eventloop.h>
+#include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +59,6 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
 }
 
 FormWindow::~FormWindow() {
-  if (wakeUp_ != 0) emscripten_clear_timeout(wakeUp_);
   if (currentWindow == this) currentWindow = nullptr;
 }
 
@@ -101,19 +100,10 @@ void FormWindow::startTimers() {
 }
 
 void FormWindow::schedule() {
-  if (wakeUp_ != 0) emscripten_clear_timeout(wakeUp_);
-  wakeUp_ = 0;
   if (clocks_.empty()) return;
   const auto next = std::min_element(clocks_.begin(), clocks_.end(),
                                      [](const Clock& a, const Clock& b) { return a.due < b.due; });
-  const double wait = std::max(0.0, next->due - emscripten_get_now());
-  wakeUp_ = emscripten_set_timeout(
-      [](void* window) {
-        auto* self = static_cast<FormWindow*>(window);
-        self->wakeUp_ = 0;
-        self->wake();
-      },
-      wait, this);
+  skyhop_wake_in(std::max(0.0, next->due - emscripten_get_now()));
 }
 
 void FormWindow::wake() {
@@ -260,6 +250,10 @@ EMSCRIPTEN_KEEPALIVE void skyhop_canvas_resized(int width, int height, double sc
   if (shell::FormWindow* window = shell::FormWindow::current()) {
     window->canvasResized(width, height, scale);
   }
+}
+
+EMSCRIPTEN_KEEPALIVE void skyhop_wake() {
+  if (shell::FormWindow* window = shell::FormWindow::current()) window->wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void skyhop_repaint_all() {

@@ -50,9 +50,10 @@ class FormWindow {
   static FormWindow* current();
 
   // One clock per enabled TTimer of the form that has an interval and a handler. Each falls due
-  // every Interval ms from now, on the page's monotonic clock; a wake-up that comes late (a
-  // hidden page's timers are held back by the browser) runs every tick that fell due since, the
-  // form's clocks interleaved by their due times, so the game keeps its pace.
+  // every Interval ms from now, on the page's monotonic clock, and the page wakes the shell for
+  // the earliest (skyhop_wake_in, which keeps time while the page is hidden). A wake-up that
+  // comes late all the same (a frozen page, a sleeping machine) runs every tick that fell due
+  // since, the form's clocks interleaved by their due times, so the game keeps its pace.
   void startTimers();
 
   // Runs a handler of the form's as one event: see the class comment. An exception it lets out
@@ -75,6 +76,8 @@ class FormWindow {
   void resize(int width, int height);
   // The canvas's size in device pixels, and the devicePixelRatio it was sized at.
   void canvasResized(int width, int height, double scale);
+  // The page's wake-up for the clocks: runs every tick due by now, then asks for the next.
+  void wake();
 
   double scale() const { return scale_; }
 
@@ -94,7 +97,6 @@ class FormWindow {
   void createViews(const TContainer& container);
   View createView(TControl& control, int index);
   void takeAreaSize(int width, int height);
-  void wake();
   void schedule();
 
   TForm& form_;
@@ -108,7 +110,6 @@ class FormWindow {
   std::vector<View> views_;  // in creation order
 
   std::vector<Clock> clocks_;
-  long wakeUp_ = 0;  // the page's pending timeout, 0 when none
 };
 
 }  // namespace shell

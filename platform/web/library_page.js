@@ -40,6 +40,9 @@ mergeInto(LibraryManager.library, {
   skyhop_button_look: function (view, arrow) {
     SkyhopPage.buttonLook(view, arrow !== 0);
   },
+  skyhop_wake_in: function (ms) {
+    SkyhopPage.wakeIn(ms);
+  },
   skyhop_report: function (line) {
     console.error(UTF8ToString(line));
   },

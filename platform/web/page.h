@@ -27,5 +27,9 @@ void skyhop_element_text(int view, const char* text);
 void skyhop_element_hint(int view, const char* hint);
 void skyhop_button_look(int view, int arrow);
 
+// Calls skyhop_wake() once, ms from now, replacing any wake-up asked for before; it keeps its
+// time while the page is hidden.
+void skyhop_wake_in(double ms);
+
 void skyhop_report(const char* line);
 }

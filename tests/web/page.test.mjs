@@ -138,16 +138,45 @@ describe('the rules in the page', () => {
   });
 
   it('catches up the ticks a late wake-up held back, as a hidden page gets them', async () => {
+    // One page at a time: a page behind another is hidden, and its wake-ups are its worker's.
     const onTime = await openPage(browser, site.url);
-    const late = await openPage(browser, site.url);
     await advance(onTime, 7000);
+    const expected = await canvasPixels(onTime);
+    await onTime.close();
+    const late = await openPage(browser, site.url);
     await late.evaluate(() => testClock.wakeLate(7000));
     // The same ticks in the same order: the hit of the 7th fall tick included.
     assert.deepEqual(await labels(late), ['0', '1']);
-    assert.deepEqual(await canvasPixels(late), await canvasPixels(onTime));
+    assert.deepEqual(await canvasPixels(late), expected);
     assert.equal(await late.evaluate(() => testClock.pending()), 1);
-    await onTime.close();
     await late.close();
+  });
+
+  it('keeps ticking while the page is hidden, woken by its worker', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 600, height: 700, deviceScaleFactor: 1 });
+    // The waits the page hands its worker, as they go.
+    await page.evaluateOnNewDocument(() => {
+      window.workerWaits = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (wait, ...rest) {
+        if (wait >= 0) window.workerWaits.push(wait);
+        return post.call(this, wait, ...rest);
+      };
+    });
+    await page.goto(site.url);
+    await page.waitForFunction(() => globalThis.Module && Module.calledRun, { polling: 'raf' });
+    const start = (await scene(page)).bird.top;
+    const front = await browser.newPage();
+    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    // Three wake-ups asked of the worker: two came, each with its ticks.
+    await page.waitForFunction(() => window.workerWaits.length >= 3, { polling: 100,
+                                                                      timeout: 20_000 });
+    await front.close();
+    await page.bringToFront();
+    const ticks = ((await scene(page)).bird.top - start) / 25;
+    assert.ok(Number.isInteger(ticks) && ticks >= 2, `the bird moved ${ticks} ticks`);
+    await page.close();
   });
 
   it('draws after partial repaints exactly what a full repaint draws', async () => {
@@ -387,7 +416,8 @@ describe('accessible and conventional', () => {
     const page = await browser.newPage();
     const fetched = [];
     page.on('request', (request) => {
-      if (!request.url().startsWith('data:')) fetched.push(request.url());
+      // data: and blob: are the page's own (its pictures, its clock's worker).
+      if (!/^(data|blob):/.test(request.url())) fetched.push(request.url());
     });
     const problems = [];
     page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));

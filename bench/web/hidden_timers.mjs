@@ -29,7 +29,8 @@ try {
   // Each wake-up's time; a tick is a wake-up's due clock, counted by how far the bird went.
   await game.evaluate(() => {
     window.fired = { game: [] };
-    const wake = Module._skyhop_wake;
+    // The program's own entry, not Module's first wrapper (which replaces itself on first use).
+    const wake = Module.asm.skyhop_wake;
     Module._skyhop_wake = (...args) => {
       window.fired.game.push(performance.now());
       return wake(...args);

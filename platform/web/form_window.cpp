@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
-#include <limits>
 #include <stdexcept>
 #include <string>
 

@@ -1,0 +1,43 @@
+#include "button_view.h"
+
+#include "label_view.h"
+#include "page.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kArrowUpLook = "arrowuptoolbutton";
+
+}  // namespace
+
+ButtonView::ButtonView(int view) : view_(view) { skyhop_element_make(view_, kSkyhopButton); }
+
+void ButtonView::sync(const TButton& button, const SyncContext& context) {
+  const DeviceRect now = deviceRectOf(button, context.scale);
+  if (!synced_ || now != rect_) {
+    rect_ = now;
+    placeElement(view_, rect_, context.scale);
+  }
+  const bool arrow = button.StyleLookup == kArrowUpLook;
+  if (!synced_ || arrow != arrow_ || button.Text != text_) {
+    arrow_ = arrow;
+    text_ = button.Text;
+    skyhop_element_text(view_, arrow_ ? "" : text_.c_str());
+    skyhop_button_look(view_, arrow_ ? 1 : 0);
+  }
+  const std::string& name = button.Hint.empty() ? button.Text : button.Hint;
+  if (!synced_ || name != name_) {
+    name_ = name;
+    skyhop_element_hint(view_, name_.c_str());
+  }
+  synced_ = true;
+}
+
+bool ButtonView::ownsKey(Word key) { return key == vkSpace || key == vkReturn; }
+
+bool ButtonView::isActivationKey(Word key, TShiftState shift) {
+  return ownsKey(key) && shift.Empty();
+}
+
+}  // namespace shell

@@ -1,0 +1,260 @@
+#include "form_window.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "button_view.h"
+#include "keymap.h"
+#include "label_view.h"
+#include "page.h"
+#include "picture_view.h"
+
+namespace shell {
+
+namespace {
+
+FormWindow* currentWindow = nullptr;
+
+// Runs a handler; returns whether it completed. See FormWindow::dispatch.
+bool callHandler(std::string_view what, const std::function<void()>& handler) noexcept {
+  const auto report = [what](const char* message) {
+    const std::string line = "skyhop: " + std::string(what) + " failed: " + message;
+    skyhop_report(line.c_str());
+  };
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    report(error.what());
+  } catch (...) {
+    report("unknown exception");
+  }
+  return false;
+}
+
+// The keys whose default would move the page under the player: the arrows and Space scroll it.
+bool movesThePage(Word key) {
+  return key == vkUp || key == vkDown || key == vkLeft || key == vkRight || key == vkSpace;
+}
+
+}  // namespace
+
+FormWindow* FormWindow::current() { return currentWindow; }
+
+FormWindow::FormWindow(TForm& form) : form_(form) {
+  skyhop_page_open(form_.Caption.c_str(), form_.ClientWidth, form_.ClientHeight);
+  scale_ = skyhop_page_scale();
+  canvas_ = {0, 0, static_cast<int>(std::lround(form_.ClientWidth * scale_)),
+             static_cast<int>(std::lround(form_.ClientHeight * scale_))};
+  createViews(form_);
+  takeAreaSize(form_.ClientWidth, form_.ClientHeight);
+  currentWindow = this;
+}
+
+FormWindow::~FormWindow() {
+  if (currentWindow == this) currentWindow = nullptr;
+}
+
+void FormWindow::createViews(const TContainer& container) {
+  for (TControl* control : container.Children()) {
+    views_.push_back(createView(*control, static_cast<int>(views_.size())));
+    createViews(*control);
+  }
+}
+
+FormWindow::View FormWindow::createView(TControl& control, int index) {
+  if (auto* image = dynamic_cast<TImage*>(&control)) {
+    auto* view = pictures_.emplace_back(std::make_unique<PictureView>()).get();
+    return {&control, [view, image](const SyncContext& c) { view->sync(*image, c); }, view, false};
+  }
+  if (auto* label = dynamic_cast<TLabel*>(&control)) {
+    auto* view = labels_.emplace_back(std::make_unique<LabelView>(index)).get();
+    return {&control, [view, label](const SyncContext& c) { view->sync(*label, c); }, nullptr,
+            false};
+  }
+  if (auto* button = dynamic_cast<TButton*>(&control)) {
+    auto* view = buttons_.emplace_back(std::make_unique<ButtonView>(index)).get();
+    return {&control, [view, button](const SyncContext& c) { view->sync(*button, c); }, nullptr,
+            true};
+  }
+  throw std::logic_error("the page cannot show " + control.Name +
+                         ": no view for its kind of control");
+}
+
+void FormWindow::startTimers() {
+  const double now = emscripten_get_now();
+  for (const auto& component : form_.Components()) {
+    auto* timer = dynamic_cast<TTimer*>(component.get());
+    if (timer == nullptr || !timer->Enabled || timer->Interval == 0 || !timer->OnTimer) continue;
+    const double interval = timer->Interval;
+    clocks_.push_back({timer, interval, now + interval});
+  }
+  schedule();
+}
+
+void FormWindow::schedule() {
+  if (clocks_.empty()) return;
+  const auto next = std::min_element(clocks_.begin(), clocks_.end(),
+                                     [](const Clock& a, const Clock& b) { return a.due < b.due; });
+  skyhop_wake_in(std::max(0.0, next->due - emscripten_get_now()));
+}
+
+void FormWindow::wake() {
+  // Every tick due by now, the earliest first (the form's order among equals).
+  const double now = emscripten_get_now();
+  for (;;) {
+    auto next = clocks_.end();
+    for (auto it = clocks_.begin(); it != clocks_.end(); ++it) {
+      if (it->due <= now && (next == clocks_.end() || it->due < next->due)) next = it;
+    }
+    if (next == clocks_.end()) break;
+    next->due += next->interval;
+    TTimer* timer = next->timer;
+    dispatch(timer->Name + ".OnTimer", [timer] {
+      if (timer->OnTimer) timer->OnTimer(timer);
+    });
+  }
+  paint();
+  schedule();
+}
+
+void FormWindow::dispatch(std::string_view what, const std::function<void()>& handler) {
+  form_.Width = form_.ClientWidth;
+  callHandler(what, handler);
+  syncFromModel();
+}
+
+void FormWindow::syncFromModel() {
+  const SyncContext context{scale_, damage_};
+  for (const View& view : views_) view.sync(context);
+}
+
+void FormWindow::paint() {
+  if (damage_.empty()) return;
+  std::vector<DeviceRect> rects;
+  if (damage_.all()) {
+    rects.push_back(canvas_);
+  } else {
+    for (const DeviceRect& rect : damage_.rects()) {
+      const DeviceRect shown = rect.intersected(canvas_);
+      if (!shown.empty()) rects.push_back(shown);
+    }
+  }
+  damage_.clear();
+  for (const DeviceRect& rect : rects) {
+    skyhop_paint_begin(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    for (const View& view : views_) {
+      if (view.picture != nullptr) view.picture->draw(rect);
+    }
+    skyhop_paint_end();
+  }
+}
+
+void FormWindow::repaintAll() {
+  damage_.addAll();
+  paint();
+}
+
+void FormWindow::takeAreaSize(int width, int height) {
+  // A page has no frame: the outer width is the area's.
+  form_.Width = width;
+  form_.SetClientSize(width, height);
+  syncFromModel();
+  damage_.addAll();
+}
+
+bool FormWindow::keyDown(std::string_view code, std::string_view key, int modifiers,
+                         int focusedView) {
+  const Word pressed = virtualKeyOf(code, key);
+  Word virtualKey = pressed;
+  WideChar keyChar = keyCharOf(key);
+  const TShiftState shift = shiftStateOf(modifiers);
+  const bool onButton = focusedView >= 0 && focusedView < static_cast<int>(views_.size()) &&
+                        views_[focusedView].button;
+  if (onButton && ButtonView::ownsKey(pressed)) {
+    if (ButtonView::isActivationKey(pressed, shift)) click(focusedView);
+    // With a modifier, Space or Enter is no click, and goes to the form like any other key.
+    if (shift.Empty()) return true;
+  }
+  if (form_.OnKeyDown) {
+    dispatch(form_.Name + ".OnKeyDown",
+             [&] { form_.OnKeyDown(&form_, virtualKey, keyChar, shift); });
+    paint();
+  }
+  return movesThePage(pressed) || (onButton && ButtonView::ownsKey(pressed));
+}
+
+bool FormWindow::keyUp(std::string_view code, std::string_view key, int focusedView) {
+  const bool onButton = focusedView >= 0 && focusedView < static_cast<int>(views_.size()) &&
+                        views_[focusedView].button;
+  return onButton && ButtonView::ownsKey(virtualKeyOf(code, key));
+}
+
+void FormWindow::click(int view) {
+  if (view < 0 || view >= static_cast<int>(views_.size()) || !views_[view].button) return;
+  auto* button = static_cast<TButton*>(views_[view].control);
+  if (button->OnClick) {
+    dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
+    paint();
+  }
+}
+
+void FormWindow::resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == form_.ClientWidth && height == form_.ClientHeight) return;
+  takeAreaSize(width, height);
+  paint();
+}
+
+void FormWindow::canvasResized(int width, int height, double scale) {
+  if (scale > 0 && std::isfinite(scale)) scale_ = scale;
+  canvas_ = {0, 0, std::max(width, 0), std::max(height, 0)};
+  // A new ratio moves every edge; a new canvas has lost its pixels.
+  syncFromModel();
+  repaintAll();
+}
+
+}  // namespace shell
+
+// The page's way in: library_page.js calls these from its event listeners.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int skyhop_key_down(const char* code, const char* key, int modifiers,
+                                         int focusedView) {
+  shell::FormWindow* window = shell::FormWindow::current();
+  return window != nullptr && window->keyDown(code, key, modifiers, focusedView) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int skyhop_key_up(const char* code, const char* key, int focusedView) {
+  shell::FormWindow* window = shell::FormWindow::current();
+  return window != nullptr && window->keyUp(code, key, focusedView) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void skyhop_click(int view) {
+  if (shell::FormWindow* window = shell::FormWindow::current()) window->click(view);
+}
+
+EMSCRIPTEN_KEEPALIVE void skyhop_resize(int width, int height) {
+  if (shell::FormWindow* window = shell::FormWindow::current()) window->resize(width, height);
+}
+
+EMSCRIPTEN_KEEPALIVE void skyhop_canvas_resized(int width, int height, double scale) {
+  if (shell::FormWindow* window = shell::FormWindow::current()) {
+    window->canvasResized(width, height, scale);
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void skyhop_wake() {
+  if (shell::FormWindow* window = shell::FormWindow::current()) window->wake();
+}
+
+EMSCRIPTEN_KEEPALIVE void skyhop_repaint_all() {
+  if (shell::FormWindow* window = shell::FormWindow::current()) window->repaintAll();
+}
+}

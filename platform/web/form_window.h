@@ -1,0 +1,115 @@
+#pragma once
+// Web: the page area that shows a form, its clocks, and the events the page passes in.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "../controls.h"
+#include "control_sync.h"
+
+namespace shell {
+
+class ButtonView;
+class LabelView;
+class PictureView;
+
+// The area of the page that shows a form. Every event that reaches the form's handlers goes the
+// same way: the page's facts (the area's size, which is also the outer Width: a page has no
+// frame) go into the model, the one handler runs, and every view is brought up to date from the
+// model; what moved or changed its look is damaged (its old and new rectangles) and only that is
+// drawn again, once per event, into the canvas. The model is the only game state.
+//
+// Each kind of control has one view class (PictureView, LabelView, ButtonView) with a
+// sync(const TX&, const SyncContext&) that shows the control as it is now; they are all made in
+// createView() and synced the same way after every event. A control of any other kind is an error
+// when the area is made. Pictures are drawn into one canvas, in creation order, with the
+// canvas's own smooth drawImage; the labels and the button are elements above it.
+//
+// Positions and sizes are CSS pixels; the canvas has one pixel per device pixel, so at a
+// devicePixelRatio of 2 the 378 x 480 area is 756 x 960 canvas pixels and the pictures drawn twice
+// as fine are used. A change of the ratio (a zoom, a move to another screen) draws everything
+// anew at the new one.
+//
+// Followed live, after every event: each control's Position, Width, Height and Hint; a TImage's
+// Bitmap and WrapMode; a TLabel's Text; a TButton's Text and StyleLookup; the handlers, looked up
+// when their event comes. Read once, when the area is made: the form's Caption and its starting
+// ClientWidth and ClientHeight (afterwards the page sets them), which controls there are, their
+// kinds, parents and creation order. Read once by startTimers(): each TTimer's Enabled and
+// Interval.
+class FormWindow {
+ public:
+  // Makes the area's views. Throws std::logic_error for a control the page cannot show.
+  explicit FormWindow(TForm& form);
+  ~FormWindow();
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  // The one area of the page, or null before it is made.
+  static FormWindow* current();
+
+  // One clock per enabled TTimer of the form that has an interval and a handler. Each falls due
+  // every Interval ms from now, on the page's monotonic clock, and the page wakes the shell for
+  // the earliest (skyhop_wake_in, which keeps time while the page is hidden). A wake-up that
+  // comes late all the same (a frozen page, a sleeping machine) runs every tick that fell due
+  // since, the form's clocks interleaved by their due times, so the game keeps its pace.
+  void startTimers();
+
+  // Runs a handler of the form's as one event: see the class comment. An exception it lets out
+  // is reported once on the console and swallowed, so that play goes on; the views still show
+  // what the handler changed before it failed.
+  void dispatch(std::string_view what, const std::function<void()>& handler);
+
+  // Brings every view up to date with its control; what changed is damaged.
+  void syncFromModel();
+  // Draws what is damaged.
+  void paint();
+  // Draws everything (after the canvas lost its pixels, or to check a partial repaint).
+  void repaintAll();
+
+  // The page's events. A key's result says whether the page should not do what it would (scroll,
+  // or click the button its own way).
+  bool keyDown(std::string_view code, std::string_view key, int modifiers, int focusedView);
+  bool keyUp(std::string_view code, std::string_view key, int focusedView);
+  void click(int view);
+  void resize(int width, int height);
+  // The canvas's size in device pixels, and the devicePixelRatio it was sized at.
+  void canvasResized(int width, int height, double scale);
+  // The page's wake-up for the clocks: runs every tick due by now, then asks for the next.
+  void wake();
+
+  double scale() const { return scale_; }
+
+ private:
+  struct View {
+    TControl* control;
+    std::function<void(const SyncContext&)> sync;
+    const PictureView* picture;  // null for an element
+    bool button;
+  };
+  struct Clock {
+    TTimer* timer;
+    double interval;
+    double due;
+  };
+
+  void createViews(const TContainer& container);
+  View createView(TControl& control, int index);
+  void takeAreaSize(int width, int height);
+  void schedule();
+
+  TForm& form_;
+  double scale_ = 1;
+  Damage damage_;
+  DeviceRect canvas_;
+
+  std::vector<std::unique_ptr<PictureView>> pictures_;
+  std::vector<std::unique_ptr<LabelView>> labels_;
+  std::vector<std::unique_ptr<ButtonView>> buttons_;
+  std::vector<View> views_;  // in creation order
+
+  std::vector<Clock> clocks_;
+};
+
+}  // namespace shell

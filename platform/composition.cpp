@@ -358,7 +358,10 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
   incomplete_ = false;
   scale_ = scale;
   area_ = area;
-  for (Layer& layer : layers_) {
+  // What changed, by the layer it belongs to: added once every layer's new place is known.
+  std::vector<std::pair<std::size_t, Rect>> changed;
+  for (std::size_t index = 0; index < layers_.size(); ++index) {
+    Layer& layer = layers_[index];
     const TImage& image = *layer.image;
     if (layer.source == nullptr || everything || image.Bitmap != layer.bitmap ||
         image.WrapMode != layer.mode) {
@@ -367,7 +370,7 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
       layer.source = source;
       layer.bitmap = image.Bitmap;
       layer.mode = image.WrapMode;
-      damage.add(intersected(layer.rect, layer.clip));
+      changed.emplace_back(index, intersected(layer.rect, layer.clip));
     }
     // Its position offset by its parents', and clipped to each of them, innermost first.
     TPosition at = image.Position;
@@ -387,14 +390,31 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
     }
     const Rect rect = placeOf(layer, deviceRect(at.X, at.Y, image.Width, image.Height, scale));
     if (rect != layer.rect || clip != layer.clip) {
-      damage.add(intersected(layer.rect, layer.clip));
-      damage.add(intersected(rect, clip));
+      changed.emplace_back(index, intersected(layer.rect, layer.clip));
+      changed.emplace_back(index, intersected(rect, clip));
       if (rect.width() != layer.rect.width() || rect.height() != layer.rect.height()) {
         forget(layer);
       }
       layer.rect = rect;
       layer.clip = clip;
     }
+  }
+  // Where an opaque picture is drawn over a change, the frame shows that picture as before (or,
+  // when it changed too, its own change covers it): a pipe's end under the ground bar damages
+  // nothing.
+  std::vector<Rect> pieces, next;
+  for (const auto& [index, rect] : changed) {
+    pieces.assign(1, rect);
+    for (std::size_t above = index + 1; above < layers_.size() && !pieces.empty(); ++above) {
+      const Layer& over = layers_[above];
+      if (over.source == nullptr || !over.source->opaque) continue;
+      const Rect cover = intersected(over.rect, over.clip);
+      if (cover.empty()) continue;
+      next.clear();
+      for (const Rect& piece : pieces) subtract(piece, cover, next);
+      pieces.swap(next);
+    }
+    for (const Rect& piece : pieces) damage.add(piece);
   }
 }
 

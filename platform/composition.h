@@ -97,9 +97,10 @@ class PictureLayers {
   PictureLayers(const TContainer& form, Source source, Scaler scaler = scaled);
 
   // Which images there are, and their parents, are read when the layers are made. Takes the
-  // model as it is now at this scale (device pixels per logical unit): damages the old
-  // and the new place of every picture that moved, changed its size or its picture, and, after a
-  // composition that ran out of memory, the whole area again.
+  // model as it is now at this scale (device pixels per logical unit): damages the old and the
+  // new place of every picture that moved, changed its size or its picture, but for what an
+  // opaque picture drawn over it covers, and, after a composition that ran out of memory, the
+  // whole area again.
   void sync(double scale, const Rect& area, Damage& damage);
 
   // Composes the damaged rectangles of the frame: the background colour, then every picture

@@ -168,6 +168,13 @@ LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam,
   return answer > 0 ? answer : 0;
 }
 
+void startCom() {
+  // Once per process: the window and everything it shows live on the one UI thread. Should it
+  // fail, readers in this process still read; those in others get no objects.
+  static const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  static_cast<void>(started);
+}
+
 void announceChange(HWND window, DWORD event) {
   NotifyWinEvent(event, window, OBJID_CLIENT, CHILDID_SELF);
 }

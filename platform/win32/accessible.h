@@ -26,6 +26,10 @@ struct AccessibleFacts {
 LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam,
                         const std::shared_ptr<const AccessibleFacts>& facts);
 
+// COM on the UI thread, which hands the accessible objects to readers in other processes. A
+// thread where someone started it already serves as well.
+void startCom();
+
 // Tells listening readers that the name or the value of the window's client object changed.
 void announceChange(HWND window, DWORD event);
 

@@ -1,5 +1,5 @@
 // The application object on Win32: the process's DPI awareness, COM, the common controls,
-// Direct2D and WIC, started once; one window per form; the message loop.
+// started once; one window per form; the message loop.
 
 #include "../application.h"
 
@@ -12,10 +12,10 @@
 #include <exception>
 #include <string>
 
+#include "accessible.h"
 #include "control_sync.h"
 #include "dpi.h"
 #include "form_window.h"
-#include "pictures.h"
 
 namespace {
 
@@ -85,12 +85,7 @@ void TApplication::Initialize() {
   shell::dpi::makeProcessAware();
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   if (!InitCommonControlsEx(&controls)) giveUp("cannot start the common controls");
-  try {
-    shell::imagingFactory();
-    shell::drawingFactory();
-  } catch (const std::exception& error) {
-    giveUp(std::string("cannot start: ") + error.what());
-  }
+  shell::startCom();
   SetConsoleCtrlHandler(onConsoleSignal, TRUE);
   session_ = std::make_unique<Session>();
 }
@@ -111,8 +106,8 @@ void TApplication::Run() {
       }
       closeOnConsoleSignal = nullptr;
     } catch (const std::exception& error) {
-      // Only making the window can throw here (a picture the program should carry is missing,
-      // Direct2D cannot draw); handlers report their own failures and never get this far.
+      // Only making the window can throw here (a picture the program should carry is missing or
+      // cannot be decoded); handlers report their own failures and never get this far.
       failure = error.what();
     }
   }

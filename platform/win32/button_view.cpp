@@ -4,10 +4,11 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 #include "keymap.h"
-#include "pictures.h"
 
 namespace shell {
 
@@ -18,24 +19,8 @@ constexpr UINT_PTR kSubclassId = 1;
 // The arrow's side, in logical units: the size of an icon on a tool button.
 constexpr double kArrowSide = 20;
 
-// An upward arrow in a square of side 1 centred on the origin.
-ID2D1PathGeometry* unitArrow() {
-  static ComPtr<ID2D1PathGeometry> arrow = [] {
-    ComPtr<ID2D1PathGeometry> geometry;
-    ComPtr<ID2D1GeometrySink> sink;
-    if (FAILED(drawingFactory().CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
-      return ComPtr<ID2D1PathGeometry>();
-    }
-    const D2D1_POINT_2F points[] = {{0.40f, 0.02f},  {0.15f, 0.02f},  {0.15f, 0.42f},
-                                    {-0.15f, 0.42f}, {-0.15f, 0.02f}, {-0.40f, 0.02f}};
-    sink->BeginFigure({0.0f, -0.42f}, D2D1_FIGURE_BEGIN_FILLED);
-    sink->AddLines(points, static_cast<UINT32>(std::size(points)));
-    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-    if (FAILED(sink->Close())) return ComPtr<ID2D1PathGeometry>();
-    return geometry;
-  }();
-  return arrow.Get();
-}
+// The arrow's colour: dark against the sandy bar, as an icon on a tool button.
+constexpr COLORREF kArrowColour = RGB(48, 48, 48);
 
 }  // namespace
 
@@ -77,24 +62,33 @@ void ButtonView::sync(const TButton& button, const SyncContext& context) {
   context.hints.show(0, window_, rect_, button.Hint, hint_);
 }
 
-void ButtonView::draw(Frame& frame) const {
-  RECT visible;
-  if (!showsArrow_.value_or(false) || !IntersectRect(&visible, &rect_, &frame.part())) return;
-  ID2D1PathGeometry* arrow = unitArrow();
-  if (arrow == nullptr) return;
-  const auto width = static_cast<float>(rect_.right - rect_.left);
-  const auto height = static_cast<float>(rect_.bottom - rect_.top);
-  const float side = std::min({width, height, static_cast<float>(kArrowSide * frame.scale())});
-  if (side <= 0) return;
-  ID2D1RenderTarget& target = frame.target();
-  D2D1_MATRIX_3X2_F before;
-  target.GetTransform(&before);
-  target.SetTransform(D2D1::Matrix3x2F::Scale(side, side) *
-                      D2D1::Matrix3x2F::Translation(static_cast<float>(rect_.left) + width / 2,
-                                                    static_cast<float>(rect_.top) + height / 2));
-  target.FillGeometry(
-      arrow, &frame.brush(D2D1::ColorF(40 / 255.0f, 40 / 255.0f, 40 / 255.0f, 220 / 255.0f)));
-  target.SetTransform(before);
+void ButtonView::drawArrow(HDC frame, UINT dpi) const {
+  if (!showsArrow_.value_or(false)) return;
+  const int width = rect_.right - rect_.left;
+  const int height = rect_.bottom - rect_.top;
+  const double side =
+      std::min({static_cast<double>(width), static_cast<double>(height), kArrowSide * dpi / 96.0});
+  if (side < 1) return;
+  // Row by row in whole pixels, each row as wide on both sides of one vertical line: as crisp at
+  // 3x as at 1x, and the same pixels whatever part of it is drawn again.
+  const int middle = rect_.left + width / 2;
+  const double centre = rect_.top + height / 2.0;
+  const auto row = [&](double part) { return static_cast<int>(std::lround(centre + part * side)); };
+  const int tip = row(-0.42), shoulder = row(0.02), foot = row(0.42);
+  const double head = 0.40 * side;
+  const int shaft = std::max(1, static_cast<int>(std::lround(0.15 * side)));
+  HBRUSH brush = CreateSolidBrush(kArrowColour);
+  if (brush == nullptr) return;
+  for (int y = tip; y < foot; ++y) {
+    int half = shaft;
+    if (y < shoulder) {
+      // The head widens evenly from its tip to its shoulders.
+      half = std::max(1, static_cast<int>(std::lround(head * (y + 0.5 - tip) / (shoulder - tip))));
+    }
+    const RECT span = {middle - half, y, middle + half, y + 1};
+    FillRect(frame, &span, brush);
+  }
+  DeleteObject(brush);
 }
 
 void ButtonView::drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) const {
@@ -173,6 +167,10 @@ LRESULT ButtonView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // drawn pressed.
       if (isActivationKey(wParam)) return 0;
       return DefSubclassProc(window_, message, wParam, lParam);
+    case WM_LBUTTONDBLCLK:
+      // An owner-drawn button takes a second press within the double-click time for a double
+      // click and never clicks; every press is a press here, as on a plain push button.
+      return DefSubclassProc(window_, WM_LBUTTONDOWN, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;  // the owner's drawing covers it all
     case WM_GETOBJECT:

@@ -1,7 +1,6 @@
 #pragma once
 // Win32: the view of a TButton, a BUTTON child window of the form's.
 
-#include <d2d1.h>
 #include <windows.h>
 
 #include <functional>
@@ -12,7 +11,6 @@
 #include "../controls.h"
 #include "accessible.h"
 #include "control_sync.h"
-#include "picture_view.h"
 
 namespace shell {
 
@@ -36,8 +34,10 @@ class ButtonView {
   // Brings the view up to date with its button: place, look, text and hint.
   void sync(const TButton& button, const SyncContext& context);
 
-  // Draws the arrow into the form's frame.
-  void draw(Frame& frame) const;
+  // Draws the arrow into the form's frame at the window's DPI, where the frame's clipping lets it:
+  // a filled polygon on whole device pixels, so it is as crisp at 3x as at 1x, and the same pixels
+  // whatever part of it is drawn again.
+  void drawArrow(HDC frame, UINT dpi) const;
 
   // Draws the button's window: its part of the frame, then its caption, pressed and focus states.
   void drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) const;

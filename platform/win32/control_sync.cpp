@@ -65,10 +65,13 @@ std::wstring widen(const std::string& text) {
   return wide;
 }
 
-HintTips::HintTips(HWND owner) : owner_(owner) {
+HintTips::HintTips(HWND owner) : owner_(owner) {}
+
+void HintTips::start() {
+  if (tooltip_ != nullptr) return;
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                             CW_USEDEFAULT, CW_USEDEFAULT, owner_, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
 }
 

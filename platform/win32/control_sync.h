@@ -47,6 +47,7 @@ std::wstring widen(const std::string& text);
 // tool by its handle; a control drawn by the form itself, by its rectangle.
 class HintTips {
  public:
+  // Without its tooltip window until start(): until then hints are kept, not shown.
   explicit HintTips(HWND owner);
   ~HintTips();
   HintTips(const HintTips&) = delete;
@@ -56,6 +57,10 @@ class HintTips {
   // when window is null); an empty hint removes its tool. shown is what the tool says now.
   void show(UINT_PTR key, HWND window, const RECT& rect, const std::string& hint,
             std::string& shown);
+
+  // Makes the tooltip window, once; the next show() of each control's hint adds its tool. Made
+  // after the window's first frame is on the screen, which it would otherwise hold up.
+  void start();
 
   HWND handle() const { return tooltip_; }
 

@@ -23,6 +23,7 @@ constexpr wchar_t kClassName[] = L"skyhopForm";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
 constexpr int kFirstButtonId = 100;
+constexpr std::size_t kMostStaleRects = 64;
 
 // Where the reports of a failed handler go: standard error when the program has one that leads
 // somewhere, and the debugger's output always (a GUI program started from the desktop has none).
@@ -89,60 +90,44 @@ void registerClass(WNDPROC procedure) {
   }
 }
 
-D2D1_COLOR_F colourOf(COLORREF colour) {
-  return D2D1::ColorF(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f,
-                      GetBValue(colour) / 255.0f);
+// The system's colour as an opaque premultiplied pixel.
+std::uint32_t pixelOf(COLORREF colour) {
+  return 0xff000000u | static_cast<std::uint32_t>(GetRValue(colour)) << 16 |
+         static_cast<std::uint32_t>(GetGValue(colour)) << 8 | GetBValue(colour);
 }
 
-RECT boundsOf(HRGN region) {
-  RECT bounds = {};
-  GetRgnBox(region, &bounds);
-  return bounds;
+// The rectangles a region is made of, disjoint.
+std::vector<RECT> rectsOf(HRGN region) {
+  const DWORD size = GetRegionData(region, 0, nullptr);
+  if (size == 0) return {};
+  std::vector<DWORD> buffer((size + sizeof(DWORD) - 1) / sizeof(DWORD));
+  auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+  if (GetRegionData(region, size, data) == 0) return {};
+  const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  return {rects, rects + data->rdh.nCount};
 }
 
-bool isEmpty(HRGN region) {
-  RECT bounds;
-  return GetRgnBox(region, &bounds) == NULLREGION;
+// The region the rectangles cover; null when there is no memory for it.
+HRGN regionOf(const std::vector<composition::Rect>& rects) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  HRGN piece = CreateRectRgn(0, 0, 0, 0);
+  if (region == nullptr || piece == nullptr) {
+    if (region != nullptr) DeleteObject(region);
+    if (piece != nullptr) DeleteObject(piece);
+    return nullptr;
+  }
+  for (const composition::Rect& rect : rects) {
+    SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
+    CombineRgn(region, region, piece, RGN_OR);
+  }
+  DeleteObject(piece);
+  return region;
 }
 
 }  // namespace
 
-// The frame being drawn now, for the views' draw().
-class FormWindow::DrawnFrame final : public Frame {
- public:
-  DrawnFrame(FormWindow& window, const RECT& part) : window_(window), part_(part) {}
-
-  ID2D1RenderTarget& target() override { return *window_.target_.Get(); }
-  const RECT& part() const override { return part_; }
-  double scale() const override { return window_.dpi_ / 96.0; }
-
-  ID2D1Bitmap* bitmapOf(const EmbeddedPicture& picture) override {
-    IWICBitmapSource& source = picture.forScale(scale());
-    auto& bitmap = window_.bitmaps_[&source];
-    if (!bitmap) {
-      const D2D1_BITMAP_PROPERTIES properties = D2D1::BitmapProperties(
-          D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-      if (FAILED(target().CreateBitmapFromWicBitmap(&source, &properties, &bitmap))) {
-        window_.bitmaps_.erase(&source);
-        return nullptr;
-      }
-    }
-    return bitmap.Get();
-  }
-
-  ID2D1SolidColorBrush& brush(const D2D1_COLOR_F& colour) override {
-    window_.brush_->SetColor(colour);
-    return *window_.brush_.Get();
-  }
-
- private:
-  FormWindow& window_;
-  RECT part_;
-};
-
 FormWindow::FormWindow(TForm& form) : form_(form) {
   registerClass(windowProc);
-  stale_ = CreateRectRgn(0, 0, 0, 0);
   damage_ = CreateRectRgn(0, 0, 0, 0);
   const std::wstring caption = widen(form_.Caption);
   window_ = CreateWindowExW(kExStyle, kClassName, caption.c_str(), kStyle, CW_USEDEFAULT,
@@ -171,7 +156,10 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
     makeFont();
     createViews(form_);
     orderFocusByTabOrder();
-    if (!ensureTarget()) throw std::runtime_error("Direct2D cannot draw the window");
+    layers_ = std::make_unique<composition::PictureLayers>(
+        form_, [](const std::string& name, double scale) -> const composition::Pixels& {
+          return pictureNamed(name).forScale(scale);
+        });
     RECT client;
     GetClientRect(window_, &client);
     if (IsRectEmpty(&client)) throw std::runtime_error("Windows gave the window no client area");
@@ -192,7 +180,6 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::freeResources() {
-  dropTarget();
   if (frameDc_ != nullptr) {
     SelectObject(frameDc_, frameOldBitmap_);
     DeleteDC(frameDc_);
@@ -200,11 +187,11 @@ void FormWindow::freeResources() {
   }
   if (frameBitmap_ != nullptr) DeleteObject(frameBitmap_);
   if (font_ != nullptr) DeleteObject(font_);
-  DeleteObject(stale_);
   DeleteObject(damage_);
   frameBitmap_ = nullptr;
+  frame_ = {};
   font_ = nullptr;
-  stale_ = damage_ = nullptr;
+  damage_ = nullptr;
 }
 
 void FormWindow::createViews(const TContainer& container) {
@@ -217,7 +204,6 @@ void FormWindow::createViews(const TContainer& container) {
 FormWindow::View FormWindow::createView(TControl& control) {
   if (auto* image = dynamic_cast<TImage*>(&control)) {
     auto* view = pictures_.emplace_back(std::make_unique<PictureView>(*image)).get();
-    drawing_.push_back([view](Frame& frame) { view->draw(frame); });
     return {&control, nullptr,
             [view, image](const SyncContext& context) { view->sync(*image, context); },
             [view]() -> const RECT& { return view->rect(); }};
@@ -237,7 +223,6 @@ FormWindow::View FormWindow::createView(TControl& control) {
     const int id = kFirstButtonId + static_cast<int>(buttons_.size());
     auto* view =
         buttons_.emplace_back(std::make_unique<ButtonView>(window_, *this, id, click)).get();
-    drawing_.push_back([view](Frame& frame) { view->draw(frame); });
     return {&control, view->handle(),
             [view, button](const SyncContext& context) { view->sync(*button, context); },
             [view]() -> const RECT& { return view->rect(); }};
@@ -291,12 +276,14 @@ void FormWindow::startTimers() {
 }
 
 void FormWindow::show(int how) {
-  // The first frame costs the most (Direct2D readies its device; under Wine, its shaders): drawn
-  // before the window appears, it never shows empty.
+  // The first frame costs the most (every picture scaled to its shown size): drawn before the
+  // window appears, it never shows empty.
   compose();
   ShowWindow(window_, how);
   UpdateWindow(window_);
   SetFocus(window_);
+  hints_->start();
+  syncFromModel();
 }
 
 void FormWindow::dispatch(std::string_view what, const std::function<void()>& handler) {
@@ -312,9 +299,35 @@ void FormWindow::syncFromModel() {
   for (const View& view : views_) {
     callHandler("showing " + view.control->Name, [&] { view.sync(context); });
   }
-  if (isEmpty(damage_)) return;
-  CombineRgn(stale_, stale_, damage_, RGN_OR);
-  RedrawWindow(window_, nullptr, damage_, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  composition::Damage fresh;
+  RECT client;
+  GetClientRect(window_, &client);
+  // Minimised there is no client area; what moved meanwhile is found when it comes back.
+  if (!IsRectEmpty(&client)) {
+    callHandler("showing the pictures", [&] {
+      layers_->sync(dpi_ / 96.0, {0, 0, client.right, client.bottom}, fresh);
+    });
+  }
+  for (const RECT& rect : rectsOf(damage_)) {
+    fresh.add({rect.left, rect.top, rect.right, rect.bottom});
+  }
+  if (fresh.empty()) return;
+  for (const composition::Rect& rect : fresh.rects()) stale_.add(rect);
+  if (stale_.rects().size() > kMostStaleRects) {
+    // Ticks while nothing is painted (minimised) leave ever more pieces: their bounds, composed
+    // whole, give the same pixels.
+    composition::Rect bounds = stale_.rects().front();
+    for (const composition::Rect& rect : stale_.rects()) {
+      bounds = {std::min(bounds.left, rect.left), std::min(bounds.top, rect.top),
+                std::max(bounds.right, rect.right), std::max(bounds.bottom, rect.bottom)};
+    }
+    stale_.clear();
+    stale_.add(bounds);
+  }
+  // Each changed rectangle on its own: their bounding box would repaint what did not change.
+  HRGN region = regionOf(fresh.rects());
+  RedrawWindow(window_, nullptr, region, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  if (region != nullptr) DeleteObject(region);
 }
 
 HWND FormWindow::windowOf(const TControl& control) const {
@@ -349,7 +362,7 @@ void FormWindow::takeClientSize() {
 void FormWindow::damageAll() {
   RECT client;
   GetClientRect(window_, &client);
-  SetRectRgn(stale_, client.left, client.top, client.right, client.bottom);
+  stale_.add({client.left, client.top, client.right, client.bottom});
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
@@ -430,17 +443,23 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void FormWindow::onPaint() {
+  // Taken before BeginPaint validates it: each of its rectangles goes to the screen on its own.
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  const bool parts = update != nullptr && GetUpdateRgn(window_, update, FALSE) != ERROR;
   PAINTSTRUCT paint;
   HDC target = BeginPaint(window_, &paint);
   if (target != nullptr) {
     compose();
-    const RECT& area = paint.rcPaint;
     if (frameDc_ != nullptr) {
-      BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, frameDc_,
-             area.left, area.top, SRCCOPY);
+      const std::vector<RECT> areas = parts ? rectsOf(update) : std::vector<RECT>{paint.rcPaint};
+      for (const RECT& area : areas) {
+        BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               frameDc_, area.left, area.top, SRCCOPY);
+      }
     }
   }
   EndPaint(window_, &paint);
+  if (update != nullptr) DeleteObject(update);
 }
 
 void FormWindow::onSize(WPARAM kind) {
@@ -452,7 +471,6 @@ void FormWindow::onSize(WPARAM kind) {
 void FormWindow::onDpiChanged(WPARAM wParam, const RECT& suggested) {
   dpi_ = std::max<UINT>(1, LOWORD(wParam));
   makeFont();
-  dropTarget();  // the pictures' device copies are of the old scale
   SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   // The same size in device pixels sends no WM_SIZE, but every view is elsewhere now.
@@ -546,19 +564,23 @@ HDC FormWindow::composedFrame() {
 bool FormWindow::ensureFrame(const RECT& client) {
   const SIZE size = {client.right - client.left, client.bottom - client.top};
   if (size.cx <= 0 || size.cy <= 0) return false;
-  if (frameDc_ != nullptr && size.cx <= frameSize_.cx && size.cy <= frameSize_.cy) return true;
+  if (frameDc_ != nullptr && size.cx <= frame_.width && size.cy <= frame_.height) return true;
   // Grows only: a resize drag that shrinks the window reuses the frame it has.
-  const SIZE grown = {std::max(size.cx, frameSize_.cx), std::max(size.cy, frameSize_.cy)};
+  const SIZE grown = {std::max<LONG>(size.cx, frame_.width),
+                      std::max<LONG>(size.cy, frame_.height)};
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = grown.cx;
-  info.bmiHeader.biHeight = -grown.cy;  // top-down
+  info.bmiHeader.biHeight = -grown.cy;  // top-down, as the composition writes it
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr) return false;
+  if (bitmap == nullptr || bits == nullptr) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    return false;
+  }
   if (frameDc_ == nullptr) {
     frameDc_ = CreateCompatibleDC(nullptr);
     if (frameDc_ == nullptr) {
@@ -571,64 +593,33 @@ bool FormWindow::ensureFrame(const RECT& client) {
     DeleteObject(frameBitmap_);
   }
   frameBitmap_ = bitmap;
-  frameSize_ = grown;
-  SetRectRgn(stale_, 0, 0, grown.cx, grown.cy);
+  frame_ = {static_cast<std::uint32_t*>(bits), grown.cx, grown.cy, grown.cx};
+  stale_.clear();
+  stale_.add({0, 0, grown.cx, grown.cy});
   return true;
-}
-
-bool FormWindow::ensureTarget() {
-  if (target_) return true;
-  const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-      D2D1_RENDER_TARGET_TYPE_DEFAULT,
-      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-  if (FAILED(drawingFactory().CreateDCRenderTarget(&properties, &target_))) return false;
-  if (FAILED(target_->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0), &brush_))) {
-    target_.Reset();
-    return false;
-  }
-  return true;
-}
-
-void FormWindow::dropTarget() {
-  bitmaps_.clear();
-  brush_.Reset();
-  target_.Reset();
 }
 
 void FormWindow::compose() {
-  if (!ready_ || isEmpty(stale_)) return;
+  if (!ready_ || stale_.empty()) return;
   RECT client;
   GetClientRect(window_, &client);
-  if (!ensureFrame(client) || !ensureTarget()) return;
-  // The part drawn is the bounds of what is out of date, whole: Direct2D hands GDI back the whole
-  // rectangle it was bound to, and the labels' text is drawn over it afterwards.
-  RECT part = boundsOf(stale_);
-  IntersectRect(&part, &part, &client);
-  if (IsRectEmpty(&part)) {
-    SetRectRgn(stale_, 0, 0, 0, 0);
-    return;
-  }
-  if (FAILED(target_->BindDC(frameDc_, &part))) return;
-  target_->BeginDraw();
-  target_->SetTransform(
-      D2D1::Matrix3x2F::Translation(static_cast<float>(-part.left), static_cast<float>(-part.top)));
-  target_->Clear(colourOf(GetSysColor(COLOR_BTNFACE)));
-  DrawnFrame frame(*this, part);
-  for (const auto& draw : drawing_) draw(frame);
-  const HRESULT drawn = target_->EndDraw();
-  if (drawn == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
-    // The device went away (a driver update, a sleep): draw it all again on a new one.
-    dropTarget();
-    InvalidateRect(window_, nullptr, FALSE);
-    return;
-  }
-  HRGN clip = CreateRectRgnIndirect(&part);
-  SelectClipRgn(frameDc_, clip);
-  for (const auto& label : labels_) label->drawText(frameDc_, font_, part);
-  SelectClipRgn(frameDc_, nullptr);
-  DeleteObject(clip);
+  if (!ensureFrame(client)) return;
+  // GDI may still be writing into the frame; the composition writes its pixels directly.
   GdiFlush();
-  SetRectRgn(stale_, 0, 0, 0, 0);
+  layers_->compose(frame_, stale_, pixelOf(GetSysColor(COLOR_BTNFACE)));
+  // The text and the arrow over the pictures, only where the frame was composed again.
+  HRGN clip = regionOf(stale_.rects());
+  if (clip != nullptr) {
+    SelectClipRgn(frameDc_, clip);
+    RECT part;
+    GetRgnBox(clip, &part);
+    for (const auto& label : labels_) label->drawText(frameDc_, font_, part);
+    for (const auto& button : buttons_) button->drawArrow(frameDc_, dpi_);
+    SelectClipRgn(frameDc_, nullptr);
+    DeleteObject(clip);
+  }
+  GdiFlush();
+  stale_.clear();
 }
 
 }  // namespace shell

@@ -1,24 +1,20 @@
 #pragma once
 // Win32: the top-level window of a form, its window procedure, its clocks and its frame.
 
-#include <d2d1.h>
 #include <windows.h>
-#include <wrl/client.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "../composition.h"
 #include "../controls.h"
 #include "control_sync.h"
 
 namespace shell {
 
 class ButtonView;
-class EmbeddedPicture;
-class Frame;
 class LabelView;
 class PictureView;
 
@@ -31,10 +27,13 @@ class PictureView;
 // Each kind of control has one view class (PictureView, LabelView, ButtonView) with a
 // sync(const TX&, ...) that shows the control as it is now; they are all made in createView()
 // and all synced the same way after every event. A control of any other kind is an error when the
-// window is made. Pictures have no window: the form draws them, and the labels' text and the
-// button's arrow, into one frame per repaint, in creation order, with Direct2D, off screen; the
-// button and the labels have child windows (above every picture) that show their part of that
-// frame. So nothing flickers, and every repaint shows one composed frame.
+// window is made. Pictures have no window: the form composes them into one frame, a top-down
+// 32-bit DIB section of premultiplied pixels, each scaled once per shown size, and only where
+// something changed (the old and new places of what moved), in creation order; the labels' text
+// and the button's arrow are drawn over it with GDI; only the changed rectangles go to the screen.
+// The button and the labels have child windows (above every picture) that show their part of that
+// frame. So nothing flickers, every repaint shows one composed frame, and any part composed again
+// has the pixels a composition of the whole frame gives.
 //
 // Positions and sizes are logical units times the window's DPI / 96 (per-monitor DPI, v2): at 144
 // DPI the 378 x 480 client is 567 x 720 device pixels, and the pictures drawn twice as fine are
@@ -50,7 +49,7 @@ class PictureView;
 class FormWindow final : public ViewHost {
  public:
   // Makes the window, hidden. Throws std::runtime_error saying what failed: the window could not
-  // be made, a picture is missing or cannot be decoded, Direct2D cannot draw.
+  // be made, a picture is missing or cannot be decoded.
   explicit FormWindow(TForm& form);
   ~FormWindow();
   FormWindow(const FormWindow&) = delete;
@@ -81,6 +80,8 @@ class FormWindow final : public ViewHost {
   RECT shownRect(const TControl& control) const;
   // The label's font: the system's message font at the window's DPI.
   HFONT labelFont() const { return font_; }
+  // The whole frame composed again on the next paint, as after a change of the system's settings.
+  void damageAll();
 
   struct Clock {
     const TTimer* timer;
@@ -99,7 +100,6 @@ class FormWindow final : public ViewHost {
     std::function<void(const SyncContext&)> sync;
     std::function<const RECT&()> rect;
   };
-  class DrawnFrame;
 
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -122,11 +122,8 @@ class FormWindow final : public ViewHost {
   void takeClientSize();
   int outerWidth() const;
   void makeFont();
-  void damageAll();
   void compose();
   bool ensureFrame(const RECT& client);
-  bool ensureTarget();
-  void dropTarget();
   void freeResources();
 
   TForm& form_;
@@ -140,21 +137,18 @@ class FormWindow final : public ViewHost {
   std::vector<std::unique_ptr<PictureView>> pictures_;
   std::vector<std::unique_ptr<LabelView>> labels_;
   std::vector<std::unique_ptr<ButtonView>> buttons_;
-  std::vector<View> views_;                           // in creation order
-  std::vector<std::function<void(Frame&)>> drawing_;  // in creation order
+  std::vector<View> views_;  // in creation order
   std::vector<HWND> tabOrder_;
   std::vector<Clock> clocks_;
 
   // The frame: the client area's pixels as last composed, and what of it is out of date.
+  std::unique_ptr<composition::PictureLayers> layers_;
   HDC frameDc_ = nullptr;
   HBITMAP frameBitmap_ = nullptr;
   HGDIOBJ frameOldBitmap_ = nullptr;
-  SIZE frameSize_ = {};
-  HRGN stale_ = nullptr;
-  HRGN damage_ = nullptr;
-  Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> target_;
-  Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;
-  std::map<const void*, Microsoft::WRL::ComPtr<ID2D1Bitmap>> bitmaps_;
+  composition::Surface frame_;
+  composition::Damage stale_;
+  HRGN damage_ = nullptr;  // what the views' last sync changed
 };
 
 }  // namespace shell

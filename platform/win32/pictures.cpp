@@ -1,115 +1,106 @@
 #include "pictures.h"
 
-#include <cstdio>
+#include <windows.h>
+
+#include <climits>
 #include <map>
-#include <memory>
 #include <stdexcept>
 
 #include "control_sync.h"
+
+// Debian's header-only decoder, PNG alone, from memory only: the pictures are the program's own.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#include <stb_image.h>
 
 namespace shell {
 
 namespace {
 
-void require(HRESULT result, const std::string& what) {
-  if (FAILED(result)) throw std::runtime_error(what + " (" + resultText(result) + ")");
-}
-
-// COM is per thread; the window and everything it draws live on the one UI thread.
-void startCom() {
-  static const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  // S_FALSE and RPC_E_CHANGED_MODE: someone started it already, which serves as well.
-  if (FAILED(started) && started != RPC_E_CHANGED_MODE) {
-    require(started, "COM could not be started");
-  }
-}
-
-// Decodes the resource, or gives null when the program carries none of that name.
-ComPtr<IWICBitmap> decodeResource(const std::string& name) {
+// The resource's bytes, or null when the program carries none of that name.
+const void* resourceBytes(const std::string& name, DWORD& size) {
   HMODULE module = GetModuleHandleW(nullptr);
   const std::wstring wideName = widen(name);
   HRSRC found = FindResourceW(module, wideName.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
   if (found == nullptr) return nullptr;
   HGLOBAL loaded = LoadResource(module, found);
-  const DWORD size = SizeofResource(module, found);
+  size = SizeofResource(module, found);
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-  const std::string what = "cannot decode the picture " + name;
-  if (bytes == nullptr || size == 0) throw std::runtime_error(what + ": its resource is empty");
+  if (bytes == nullptr || size == 0) {
+    throw std::runtime_error("cannot decode the picture " + name + ": its resource is empty");
+  }
+  return bytes;
+}
 
-  IWICImagingFactory& wic = imagingFactory();
-  ComPtr<IWICStream> stream;
-  require(wic.CreateStream(&stream), what);
-  require(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), size), what);
-  ComPtr<IWICBitmapDecoder> decoder;
-  require(
-      wic.CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder),
-      what);
-  ComPtr<IWICBitmapFrameDecode> frame;
-  require(decoder->GetFrame(0, &frame), what);
-  // Direct2D draws premultiplied BGRA; converting once here keeps every repaint a plain draw.
-  ComPtr<IWICFormatConverter> converter;
-  require(wic.CreateFormatConverter(&converter), what);
-  require(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
-                                nullptr, 0.0, WICBitmapPaletteTypeCustom),
-          what);
-  ComPtr<IWICBitmap> bitmap;
-  require(wic.CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &bitmap), what);
-  UINT width = 0, height = 0;
-  require(bitmap->GetSize(&width, &height), what);
-  if (width == 0 || height == 0) throw std::runtime_error(what + ": it has no pixels");
-  return bitmap;
+std::unique_ptr<composition::Pixels> decodeResource(const std::string& name) {
+  DWORD size = 0;
+  const void* bytes = resourceBytes(name, size);
+  if (bytes == nullptr) return nullptr;
+  try {
+    return std::make_unique<composition::Pixels>(decodePng(bytes, size));
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error("cannot decode the picture " + name + ": " + error.what());
+  }
 }
 
 }  // namespace
 
-std::string resultText(HRESULT result) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-  return text;
-}
-
-ID2D1Factory& drawingFactory() {
-  static ComPtr<ID2D1Factory> factory;
-  if (!factory) {
-    require(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, factory.GetAddressOf()),
-            "Direct2D could not be started");
+composition::Pixels decodePng(const void* bytes, std::size_t size) {
+  if (size > static_cast<std::size_t>(INT_MAX)) throw std::runtime_error("too large");
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size),
+                                        &width, &height, &channels, 4);
+  if (rgba == nullptr) throw std::runtime_error(stbi_failure_reason());
+  composition::Pixels pixels;
+  try {
+    pixels.width = width;
+    pixels.height = height;
+    pixels.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  } catch (...) {
+    stbi_image_free(rgba);
+    throw;
   }
-  return *factory.Get();
-}
-
-IWICImagingFactory& imagingFactory() {
-  static ComPtr<IWICImagingFactory> factory;
-  if (!factory) {
-    startCom();
-    require(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&factory)),
-            "the Windows Imaging Component could not be started");
+  bool opaque = true;
+  const auto premultiplied = [](unsigned channel, unsigned alpha) {
+    return (channel * alpha + 127) / 255;
+  };
+  for (std::size_t i = 0; i < pixels.data.size(); ++i) {
+    const stbi_uc* from = rgba + i * 4;
+    const unsigned alpha = from[3];
+    opaque = opaque && alpha == 255;
+    pixels.data[i] = alpha << 24 | premultiplied(from[0], alpha) << 16 |
+                     premultiplied(from[1], alpha) << 8 | premultiplied(from[2], alpha);
   }
-  return *factory.Get();
+  stbi_image_free(rgba);
+  pixels.opaque = opaque;
+  return pixels;
 }
 
-EmbeddedPicture::EmbeddedPicture(std::string name, ComPtr<IWICBitmap> normal)
+EmbeddedPicture::EmbeddedPicture(std::string name, composition::Pixels normal)
     : name(std::move(name)), normal_(std::move(normal)) {}
 
-IWICBitmapSource& EmbeddedPicture::forScale(double scale) const {
-  if (scale <= 1.0) return *normal_.Get();
+const composition::Pixels& EmbeddedPicture::forScale(double scale) const {
+  if (scale <= 1.0) return normal_;
   if (!doubledLooked_) {
     doubledLooked_ = true;
     doubled_ = decodeResource(name + "@2x");
   }
-  return doubled_ ? *doubled_.Get() : *normal_.Get();
+  return doubled_ ? *doubled_ : normal_;
 }
 
 const EmbeddedPicture& pictureNamed(const std::string& name) {
-  // Never destroyed: COM may be gone by the time static destructors run.
-  static auto& loaded = *new std::map<std::string, EmbeddedPicture, std::less<>>;
+  static std::map<std::string, EmbeddedPicture, std::less<>> loaded;
   if (const auto found = loaded.find(name); found != loaded.end()) return found->second;
-  ComPtr<IWICBitmap> normal = decodeResource(name);
+  std::unique_ptr<composition::Pixels> normal = decodeResource(name);
   if (!normal) {
     throw std::runtime_error("cannot load the picture " + name +
                              ": the program carries no resource of that name");
   }
-  return loaded.try_emplace(name, name, std::move(normal)).first->second;
+  return loaded.try_emplace(name, name, std::move(*normal)).first->second;
 }
 
 }  // namespace shell

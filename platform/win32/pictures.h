@@ -1,38 +1,29 @@
 #pragma once
-// Win32: the embedded pictures, decoded with WIC from the program's resources, and the Direct2D
-// and WIC services that draw and decode them.
+// Win32: the embedded pictures, decoded from the program's resources into ready premultiplied
+// pixels for the frame's composition.
 
-#include <d2d1.h>
-#include <wincodec.h>
-#include <wrl/client.h>
-
+#include <memory>
 #include <string>
+
+#include "../composition.h"
 
 namespace shell {
 
-using Microsoft::WRL::ComPtr;
-
-// Windows' drawing and picture decoding services, started on first use and kept for the
-// program's life. Each throws std::runtime_error saying what failed when its service cannot start
-// (COM refused, Direct2D or WIC missing, out of memory).
-ID2D1Factory& drawingFactory();
-IWICImagingFactory& imagingFactory();
-
 // A picture the program carries as a PNG in an RCDATA resource of its own name ("bird", and
-// "bird@2x" twice as fine), decoded by WIC into premultiplied pixels, ready for Direct2D. The
-// finer one is decoded only when a screen above scale 1 first asks for it (most never do).
+// "bird@2x" twice as fine), decoded once into premultiplied pixels. The finer one is decoded only
+// when a screen above scale 1 first asks for it (most never do).
 class EmbeddedPicture {
  public:
-  EmbeddedPicture(std::string name, ComPtr<IWICBitmap> normal);
+  EmbeddedPicture(std::string name, composition::Pixels normal);
 
   // The drawing best suited to a scale (DPI / 96): the finer one above 1, when there is one.
-  IWICBitmapSource& forScale(double scale) const;
+  const composition::Pixels& forScale(double scale) const;
 
   const std::string name;
 
  private:
-  ComPtr<IWICBitmap> normal_;
-  mutable ComPtr<IWICBitmap> doubled_;
+  composition::Pixels normal_;
+  mutable std::unique_ptr<composition::Pixels> doubled_;
   mutable bool doubledLooked_ = false;
 };
 
@@ -40,7 +31,8 @@ class EmbeddedPicture {
 // missing or cannot be decoded.
 const EmbeddedPicture& pictureNamed(const std::string& name);
 
-// "0x887A0005": how Windows' result codes are written in messages.
-std::string resultText(HRESULT result);
+// A PNG file's pixels, premultiplied. Throws std::runtime_error saying why when it cannot be
+// decoded.
+composition::Pixels decodePng(const void* bytes, std::size_t size);
 
 }  // namespace shell

@@ -255,8 +255,10 @@ TEST(Composition, AScrollTickDamagesTheOldAndNewPlacesOfThePipesAndNothingElse) 
   for (const TImage* pipe :
        {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6, form.Image7}) {
     const Rect was = frame.layers().shownRect(*pipe);
-    swept.push_back({was.left - 10, was.top, was.right, was.bottom});
-    expected += 50LL * was.height();
+    // A bottom pipe reaches a unit under the opaque ground bar, which hides it there.
+    const Rect seen = composition::intersected(was, {0, 0, 378, 448});
+    swept.push_back({seen.left - 10, seen.top, seen.right, seen.bottom});
+    expected += 50LL * seen.height();
   }
   scroll(form);
   const Damage damage = frame.update(1);
@@ -267,6 +269,53 @@ TEST(Composition, AScrollTickDamagesTheOldAndNewPlacesOfThePipesAndNothingElse) 
     EXPECT_TRUE(inside) << "damaged " << rect.left << "," << rect.top << " " << rect.width() << "x"
                         << rect.height() << ", where no pipe was or is";
   }
+}
+
+// Under an opaque picture drawn over it, nothing a picture does changes the frame; under one
+// that lets it through, everything it does.
+TEST(Composition, WhatAnOpaquePictureDrawnOverItHidesIsNotDamaged) {
+  const TestPictures pictures;
+  TForm1 form(nullptr);
+  Frame frame(form, pictures);
+  form.Image8->Position = {100, 452};  // wholly under the ground bar (448 to 480)
+  frame.update(1);
+  form.Image8->Position = {120, 454};
+  EXPECT_TRUE(frame.update(1).empty()) << "a move under the opaque bar";
+  form.Image8->Bitmap = "pipeUp";
+  EXPECT_TRUE(frame.update(1).empty()) << "another picture under the opaque bar";
+
+  form.Image8->Bitmap = "bird";
+  form.Image8->Position = {100, 440};  // half under it
+  const Damage half = frame.update(1);
+  EXPECT_EQ(half.area(), 33LL * (448 - 440)) << "only what shows above the bar";
+  for (const Rect& rect : half.rects()) EXPECT_LE(rect.bottom, 448);
+}
+
+TEST(Composition, WhatAPictureLettingItThroughCoversIsDamaged) {
+  TForm form(nullptr);
+  form.SetClientSize(10, 10);
+  const auto image = [&form](const char* bitmap) {
+    auto* made = form.CreateComponent<TImage>();
+    made->SetParent(form);
+    made->Bitmap = bitmap;
+    made->WrapMode = TImageWrapMode::Stretch;
+    made->Width = made->Height = 4;
+    return made;
+  };
+  TImage* below = image("red");
+  image("green")->Position = {0, 0};  // half-transparent, drawn over the red one
+  const std::map<std::string, Pixels> colours = {
+      {"red", {1, 1, {0xffff0000}, true}},
+      {"green", {1, 1, {0x80008000}, false}},
+  };
+  PictureLayers layers(
+      form, [&](const std::string& name, double) -> const Pixels& { return colours.at(name); });
+  Damage damage;
+  layers.sync(1, {0, 0, 10, 10}, damage);
+  damage.clear();
+  below->Position = {1, 0};
+  layers.sync(1, {0, 0, 10, 10}, damage);
+  EXPECT_EQ(damage.area(), 5LL * 4) << "its old and new places, under the green one or not";
 }
 
 TEST(Composition, DrawsInCreationOrderWithPremultipliedAlpha) {

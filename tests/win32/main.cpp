@@ -1,5 +1,5 @@
 // The Win32 shell's tests: the application object starts what the shell needs (per-monitor DPI
-// awareness, COM, the common controls, Direct2D and WIC), as the program's main() has it do.
+// awareness, COM, the common controls), as the program's main() has it do.
 #include <gtest/gtest.h>
 
 #include "application.h"

@@ -121,4 +121,17 @@ void ShellWindow::resizeClientTo(int width, int height) {
   pumpMessages();
 }
 
+void ShellWindow::changeDpi(UINT dpi) {
+  RECT outer;
+  GetWindowRect(window(), &outer);
+  const SIZE frame = {outer.right - outer.left - clientSize().cx,
+                      outer.bottom - outer.top - clientSize().cy};
+  const int width = MulDiv(form.ClientWidth, static_cast<int>(dpi), 96);
+  const int height = MulDiv(form.ClientHeight, static_cast<int>(dpi), 96);
+  RECT suggested = {outer.left, outer.top, outer.left + width + frame.cx,
+                    outer.top + height + frame.cy};
+  SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  pumpMessages();
+}
+
 }  // namespace skyhop::test

@@ -48,6 +48,10 @@ class ShellWindow : public ::testing::Test {
   SIZE clientSize() const;
   // Resizes the window so that its client area is this many device pixels.
   void resizeClientTo(int width, int height);
+  // What Windows does when the window meets a screen of another scale: WM_DPICHANGED with the
+  // rectangle it suggests, the same logical client size at the new DPI. Wine draws its frame the
+  // same at every scale, so the suggestion is made with the frame the window has.
+  void changeDpi(UINT dpi);
 
   TForm1 form{nullptr};
   std::unique_ptr<shell::FormWindow> shell;

@@ -6,7 +6,9 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,7 +65,8 @@ TEST_F(Window, ShowsTheFormTitleAndClientSizeInASizeableWindow) {
   EXPECT_EQ(form.Width, logicalOuterWidth(window(), 96)) << "the outer width, frame included";
 }
 
-// A tick repaints the old and the new place of what moved, and nothing else.
+// A tick repaints the old and the new place of what moved, and nothing else: not what an opaque
+// picture drawn over it hides.
 TEST_F(Window, ATickInvalidatesOnlyWhereSomethingMoved) {
   UpdateWindow(window());  // the first frame painted: nothing is left to paint
   HRGN update = CreateRectRgn(0, 0, 0, 0);
@@ -80,7 +83,9 @@ TEST_F(Window, ATickInvalidatesOnlyWhereSomethingMoved) {
   for (TImage* pipe :
        {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6, form.Image7}) {
     const RECT now = shell->shownRect(*pipe);
-    HRGN moved = CreateRectRgn(now.left, now.top, now.right + 10, now.bottom);
+    // The bottom pipes reach a unit below the playfield, under the opaque ground bar drawn over
+    // them: nothing changes there.
+    HRGN moved = CreateRectRgn(now.left, now.top, now.right + 10, std::min<LONG>(now.bottom, 448));
     CombineRgn(expected, expected, moved, RGN_OR);
     DeleteObject(moved);
   }
@@ -88,8 +93,7 @@ TEST_F(Window, ATickInvalidatesOnlyWhereSomethingMoved) {
   EXPECT_TRUE(EqualRgn(update, expected));
   RECT bounds;
   GetRgnBox(update, &bounds);
-  // The bottom pipes reach a unit below the playfield, under the ground bar.
-  EXPECT_EQ(bounds, (RECT{94, 0, 352, 449})) << text(bounds);
+  EXPECT_EQ(bounds, (RECT{94, 0, 352, 448})) << text(bounds);
   DeleteObject(expected);
   DeleteObject(update);
 }
@@ -139,18 +143,7 @@ class Scales : public ShellWindow, public ::testing::WithParamInterface<Scale> {
 
 TEST_P(Scales, EverySizeIsLogicalUnitsTimesTheDpiOver96) {
   const Scale& scale = GetParam();
-  // Windows suggests the client size at the new scale inside the frame it draws at that scale;
-  // Wine draws its frame the same at every scale, so the suggestion is made with the frame the
-  // window has.
-  RECT outer;
-  GetWindowRect(window(), &outer);
-  const SIZE frame = {outer.right - outer.left - clientSize().cx,
-                      outer.bottom - outer.top - clientSize().cy};
-  RECT suggested = {outer.left, outer.top, outer.left + scale.client.cx + frame.cx,
-                    outer.top + scale.client.cy + frame.cy};
-  SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(scale.dpi, scale.dpi),
-               reinterpret_cast<LPARAM>(&suggested));
-  pumpMessages();
+  changeDpi(scale.dpi);
 
   EXPECT_EQ(shell->dpi(), scale.dpi);
   EXPECT_EQ(clientSize().cx, scale.client.cx);
@@ -184,21 +177,61 @@ TEST_P(Scales, EverySizeIsLogicalUnitsTimesTheDpiOver96) {
 INSTANTIATE_TEST_SUITE_P(Dpi, Scales, ::testing::Values(
     Scale{96, {378, 480}, {16, 200, 49, 225}},
     Scale{120, {473, 600}, {20, 250, 61, 281}},
-    // Larger scales make the window taller than the 1024 rows of the test's screen, which Wine
-    // does not let it grow past.
-    Scale{144, {567, 720}, {24, 300, 74, 338}}),
+    Scale{144, {567, 720}, {24, 300, 74, 338}},
+    Scale{192, {756, 960}, {32, 400, 98, 450}},
+    Scale{288, {1134, 1440}, {48, 600, 147, 675}}),
     [](const auto& info) { return std::to_string(info.param.dpi); });
 // clang-format on
 
 TEST(Pictures, TheFinerDrawingsAreUsedAboveScaleOne) {
   const shell::EmbeddedPicture& bird = shell::pictureNamed("bird");
-  UINT width = 0, height = 0;
-  bird.forScale(1.0).GetSize(&width, &height);
-  EXPECT_EQ(width, 38u);
-  EXPECT_EQ(height, 26u);
-  bird.forScale(1.5).GetSize(&width, &height);
-  EXPECT_EQ(width, 76u);
-  EXPECT_EQ(height, 52u);
+  EXPECT_EQ(bird.forScale(1.0).width, 38);
+  EXPECT_EQ(bird.forScale(1.0).height, 26);
+  EXPECT_EQ(bird.forScale(1.5).width, 76);
+  EXPECT_EQ(bird.forScale(1.5).height, 52);
+}
+
+// Each picture as the program carries it, decoded into premultiplied pixels: of the committed
+// size, no channel above its pixel's alpha, marked opaque exactly when no pixel lets anything
+// through, and the bird's edges see-through and antialiased around a solid body.
+TEST(Pictures, EveryPictureDecodesPremultipliedAtBothScales) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+  };
+  for (const Case& picture : {Case{"bg", 288, 512}, Case{"fg", 306, 118}, Case{"pipeUp", 52, 242},
+                              Case{"pipeBottom", 52, 378}, Case{"bird", 38, 26}}) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(picture.name) + " at " + std::to_string(scale));
+      const composition::Pixels& pixels = shell::pictureNamed(picture.name).forScale(scale);
+      EXPECT_EQ(pixels.width, static_cast<int>(picture.width * scale));
+      EXPECT_EQ(pixels.height, static_cast<int>(picture.height * scale));
+      int overflowing = 0, clear = 0, partial = 0;
+      for (const std::uint32_t pixel : pixels.data) {
+        const std::uint32_t alpha = pixel >> 24;
+        if (((pixel >> 16) & 0xff) > alpha || ((pixel >> 8) & 0xff) > alpha ||
+            (pixel & 0xff) > alpha) {
+          ++overflowing;
+        }
+        if (alpha == 0) ++clear;
+        if (alpha != 0 && alpha != 255) ++partial;
+      }
+      EXPECT_EQ(overflowing, 0) << "premultiplied: no channel above alpha";
+      EXPECT_EQ(pixels.opaque, clear == 0 && partial == 0);
+      if (std::string(picture.name) == "bird") {
+        EXPECT_GT(clear, 0) << "see-through around it";
+        EXPECT_GT(partial, 0) << "antialiased edges";
+        const std::uint32_t middle = pixels.data[pixels.data.size() / 2 + pixels.width / 2];
+        EXPECT_EQ(middle >> 24, 255u) << "a solid body";
+      }
+    }
+  }
+}
+
+TEST(Pictures, APictureThatCannotBeDecodedSaysWhy) {
+  const unsigned char notPng[] = {0x89, 'P', 'N', 'G', 0, 1, 2, 3};
+  EXPECT_THROW(shell::decodePng(notPng, sizeof notPng), std::runtime_error);
 }
 
 TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {
@@ -429,6 +462,29 @@ TEST_F(Window, TheButtonIsARealPushButtonThatFlapsOnAClickAndTakesTheFocus) {
   SendMessageW(button(), BM_CLICK, 0, 0);
   pumpMessages();
   EXPECT_EQ(form.Image8->Position.Y, 155);
+}
+
+// The window system turns a second press within the double-click time into a double click; on
+// a button every press is a flap of its own, however fast the player clicks.
+TEST_F(Window, EveryClickOnTheButtonIsAFlapHoweverFast) {
+  const LPARAM middle = MAKELPARAM(40, 16);
+  const float start = form.Image8->Position.Y;
+  SendMessageW(button(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  SendMessageW(button(), WM_LBUTTONUP, 0, middle);
+  for (int click = 0; click < 3; ++click) {
+    SendMessageW(button(), WM_LBUTTONDBLCLK, MK_LBUTTON, middle);
+    SendMessageW(button(), WM_LBUTTONUP, 0, middle);
+  }
+  pumpMessages();
+  EXPECT_EQ(start - form.Image8->Position.Y, 4 * 15.0f) << "four clicks, four flaps";
+  EXPECT_EQ(SendMessageW(button(), BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "not left pressed";
+  // Pressed twice but let go outside it, as on any push button: no flap.
+  SendMessageW(button(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  SendMessageW(button(), WM_LBUTTONUP, 0, middle);
+  SendMessageW(button(), WM_LBUTTONDBLCLK, MK_LBUTTON, middle);
+  SendMessageW(button(), WM_LBUTTONUP, 0, MAKELPARAM(40, 200));
+  pumpMessages();
+  EXPECT_EQ(start - form.Image8->Position.Y, 5 * 15.0f);
 }
 
 // The arrow is drawn into the frame over the ground bar: dark at the button's middle, against the

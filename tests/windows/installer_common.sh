@@ -73,9 +73,11 @@ wine_run() {
   fi
 }
 
-# drive_c's files and folders, one path a line relative to it, sorted.
+# drive_c's files and folders, one path a line relative to it, sorted; less the precompiled
+# setup files (windows/inf/*.pnf) that Wine's own device setup writes whenever it first reads one
+# of its .inf files, which it did during an installation in one of six runs (input.pnf).
 drive_c_listing() {
-  (cd "$WINEPREFIX/drive_c" && find . -mindepth 1 | LC_ALL=C sort)
+  (cd "$WINEPREFIX/drive_c" && find . -mindepth 1 ! -path './windows/inf/*.pnf' | LC_ALL=C sort)
 }
 
 # A Windows path in the prefix as the host's path ("C:\a\b" -> $WINEPREFIX/drive_c/a/b).

@@ -3,7 +3,8 @@
 # copy of it must be.
 #   program_check.sh binary PROGRAM OBJDUMP NM [--stack-protector]
 #     a 64-bit (PE32+) GUI-subsystem program that imports nothing but Windows' own DLLs (so it
-#     runs from wherever it is copied to, with no run-time DLLs beside it), loaded at a random
+#     runs from wherever it is copied to, with no run-time DLLs beside it), and of those none
+#     for drawing beyond GDI (gdi32, msimg32, user32), loaded at a random
 #     address anywhere in the 64-bit space (relocations, DYNAMIC_BASE, HIGH_ENTROPY_VA) with data
 #     that cannot be executed (NX_COMPAT), aware of Remote Desktop (TERMINAL_SERVICE_AWARE), as
 #     publishers ship one: no time stamp, no symbols and no debugging information, which are in
@@ -65,6 +66,12 @@ binary)
   others=$(grep -Eivx "($system_dlls)\.dll" <<<"$dlls")
   check "imports only Windows' own DLLs" test -z "$others"
   [ -z "$others" ] || echo "     not Windows' own: $(tr '\n' ' ' <<<"$others")"
+  # Drawing with GDI alone: no 3D stack underneath (on a PC without a GPU, under Wine, in a
+  # remote session it is a software rasteriser), no picture decoder of Windows'.
+  three_d=$(grep -Eix '(d2d1|d3d[0-9_a-z]*|dxgi|dwrite|dcomp|ddraw|opengl32|vulkan-1|gdiplus|windowscodecs)\.dll' <<<"$dlls")
+  check "draws with GDI alone: no Direct2D, Direct3D, DXGI, DirectWrite, OpenGL, GDI+ or WIC" \
+    test -z "$three_d"
+  [ -z "$three_d" ] || echo "     drawing DLLs: $(tr '\n' ' ' <<<"$three_d")"
   # The COFF header (at the offset that 0x3c holds, after "PE\0\0"): its time stamp, and how
   # many symbols its table has.
   word() { od -An -tu4 -j"$1" -N4 "$program" | tr -d ' '; }

@@ -45,7 +45,7 @@ class Failed(Exception):
     pass
 
 
-# Colour classes, measured on the committed pictures as Direct2D draws them under Wine: sky
+# Colour classes, measured on the committed pictures as the game draws them under Wine: sky
 # (64,170,224) to (137,208,239); pipes from their dark outline (44,74,20) to their highlight
 # (218,246,164); grass (89,180,73); pale bushes (181,227,211) and clouds (234,248,251); the bar's
 # sand (219..224, 207..214, 135..146); the dark arrow (65,64,54).
@@ -282,19 +282,22 @@ class Game:
             return self.bird_top(image)
         return self.wait_for("the bird on screen", seen, timeout)
 
-    def flaps_by(self, action, marker=False):
+    def flaps_by(self, action, marker=False, least=1):
         """The flaps that `action` gives, counted on screen.
 
         Every move of the bird is some number of fall ticks (25 down) and flaps (15 up); from a
         start position, each position seen tells how many of each (see decompose). The action
         is sent, then, when it must give no flap, one Up press after it as a marker, which the
         game takes after the action. The count is read once a flap has been seen and a fall
-        tick has come after it: by then every flap the action could give has come."""
+        tick has come after it: by then every flap the action could give has come. An action that
+        should give several (clicks faster than a tick) is read once `least` flaps have been seen
+        and a tick after them, or, when fewer come, 5 s after it was sent."""
         start = self.bird()
         action()
         if marker:
             key("Up")
-        first_flap_at = None  # ticks counted when the first flap was seen
+        first_flap_at = None  # ticks counted when `least` flaps were first seen
+        seen = None  # the most flaps seen, when fewer than `least`
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline:
             image = self.shot()
@@ -308,11 +311,15 @@ class Game:
                 raise Failed(f"the bird moved {top - start} px, which no number of ticks and "
                              "flaps gives")
             ticks, flaps = found
-            if first_flap_at is None and flaps >= 1:
+            if first_flap_at is None and flaps >= least:
                 first_flap_at = ticks
             if first_flap_at is not None and ticks > first_flap_at:
                 return flaps - (1 if marker else 0)
+            if flaps >= 1:
+                seen = flaps
             time.sleep(0.02)
+        if first_flap_at is None and least > 1 and seen is not None:
+            return seen - (1 if marker else 0)
         self.keep_last_shot("counting flaps")
         if first_flap_at is None:
             raise Failed("no flap seen within 5 s of the action" +
@@ -378,8 +385,9 @@ def key(name, repeat=1):
     run(command + [name])
 
 
-def click(window, x, y):
-    run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"])
+def click(window, x, y, repeat=1, delay_ms=0):
+    run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "--repeat",
+         str(repeat), "--delay", str(delay_ms), "1"])
 
 
 # The cases.
@@ -587,6 +595,9 @@ def case_play(arguments, report):
             ("Space, the window holding the keyboard", lambda: key("space"), True, 0),
             ("Up", lambda: key("Up"), False, 1),
             ("a click on the up button", lambda: click(game.window, *button), False, 1),
+            # Faster than the double-click time: each click a flap all the same.
+            ("two clicks 100 ms apart on the up button",
+             lambda: click(game.window, *button, repeat=2, delay_ms=100), False, 2),
             # The click gave the button the keyboard.
             ("Space on the focused button", lambda: key("space"), False, 1),
             ("Enter on the focused button", lambda: key("Return"), False, 1),
@@ -597,9 +608,9 @@ def case_play(arguments, report):
         for what, action, marker, flaps in steps:
             game.keep_bird_in_view()
             try:
-                got = game.flaps_by(action, marker)
-                report.check(f"{what}: {'a flap, ' + str(FLAP_STEP) + ' up' if flaps else 'no flap'}",
-                             got == flaps, f"{got} flaps")
+                got = game.flaps_by(action, marker, least=max(1, flaps))
+                said = {0: "no flap", 1: f"a flap, {FLAP_STEP} up"}.get(flaps, f"{flaps} flaps")
+                report.check(f"{what}: {said}", got == flaps, f"{got} flaps")
             except Failed as failure:
                 report.check(what, False, str(failure))
         code = game.close_by_alt_f4()
@@ -711,11 +722,56 @@ def case_dpi_144(arguments, report):
         report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
 
 
+def dark_pixels(game, image, left, right):
+    bar_top = image.height - game.px(GROUND_BAR)
+    return sum(1 for y in range(bar_top, image.height) for x in range(game.px(left), game.px(right))
+               if is_dark(*image.rgb(x, y)))
+
+
+# What a program that draws with Direct2D, Direct3D or OpenGL would have mapped under Wine.
+THREE_D_LIBRARIES = re.compile(r"/(d2d1|d3d\w*|wined3d|dxgi|dwrite|opengl32|windowscodecs)\.dll$|"
+                               r"/(libGL\w*|libLLVM[-\w.]*|\w+_dri)\.so", re.IGNORECASE)
+
+
+def case_no_3d(arguments, report):
+    """Under a Wine without Direct3D or OpenGL (its renderer no3d) the game starts, draws and
+    plays, with no 3D library in its process; after the bird has fallen through the ground bar,
+    the arrow is whole in its place and nothing of it is anywhere else."""
+    with session(arguments, report) as (wine, work, start_game):
+        wine.registry("HKCU\\Software\\Wine\\Direct3D", "renderer", "REG_SZ", "no3d")
+        game = start_game()
+        game.activate()
+        check_window(game, report, CLIENT)
+        start = check_scene(game, report)
+        with open(f"/proc/{game.process.pid}/maps") as maps:
+            loaded = sorted({line.split()[-1] for line in maps
+                             if THREE_D_LIBRARIES.search(line.split()[-1])})
+        report.check("no Direct2D, Direct3D, OpenGL or WIC library mapped", not loaded,
+                     " ".join(loaded))
+        arrow = dark_pixels(game, start, 0, 80)
+        # 25 units a tick from 200: below the bar's top (448) after 10 ticks.
+        fallen = game.wait_for("the bird fallen through the bar",
+                               lambda i: i if game.bird_top(i) is None else None, 20)
+        for tick in ("a tick", "another tick"):
+            runs = game.pipe_runs(fallen, game.px(5))
+            fallen = game.wait_for(f"{tick} of the pipes after",
+                                   lambda i: i if game.pipe_runs(i, game.px(5)) != runs else None, 5)
+        now = dark_pixels(game, fallen, 0, 80)
+        report.check("the arrow as at the start", abs(now - arrow) <= max(2, arrow // 20),
+                     f"{now} dark pixels, {arrow} at the start")
+        stray = dark_pixels(game, fallen, 222, 378)
+        report.check("nothing dark on the bar right of the counters", stray == 0,
+                     f"{stray} dark pixels")
+        code = game.close_by_alt_f4()
+        report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
+
+
 CASES = {
     "command_line": case_command_line,
     "play": case_play,
     "resize_and_minimise": case_resize_and_minimise,
     "dpi_144": case_dpi_144,
+    "no_3d": case_no_3d,
 }
 
 

@@ -1,0 +1,235 @@
+// The Win32 shell's frame: whatever a repaint composes again, it leaves exactly the pixels a
+// composition of the whole frame gives, at every scale and over every kind of control; and what
+// reaches the screen after a resize, a scale change, a minimise and a cover is that frame.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+
+namespace {
+
+using skyhop::test::pumpMessages;
+using skyhop::test::pumpUntil;
+using skyhop::test::ShellWindow;
+
+// Pixels of the client area, top-down rows, alpha left out (GDI writes none; the screen shows
+// none).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+Picture clientOf(HDC source, SIZE size) {
+  Picture picture{static_cast<int>(size.cx), static_cast<int>(size.cy), {}};
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size.cx;
+  info.bmiHeader.biHeight = -size.cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC copy = CreateCompatibleDC(nullptr);
+  const HGDIOBJ previous = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, size.cx, size.cy, source, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* from = static_cast<const std::uint32_t*>(bits);
+  picture.pixels.assign(from, from + static_cast<std::size_t>(size.cx) * size.cy);
+  for (std::uint32_t& pixel : picture.pixels) pixel &= 0x00ffffffu;
+  SelectObject(copy, previous);
+  DeleteDC(copy);
+  DeleteObject(bitmap);
+  return picture;
+}
+
+// Where two pictures first differ, for the failure message.
+std::string firstDifference(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) {
+    return std::to_string(a.width) + "x" + std::to_string(a.height) + " against " +
+           std::to_string(b.width) + "x" + std::to_string(b.height);
+  }
+  int count = 0;
+  std::string first;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    if (a.pixels[i] == b.pixels[i]) continue;
+    if (count++ == 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "first at (%d, %d): %06x against %06x",
+                    static_cast<int>(i % a.width), static_cast<int>(i / a.width),
+                    static_cast<unsigned>(a.pixels[i]), static_cast<unsigned>(b.pixels[i]));
+      first = text;
+    }
+  }
+  return std::to_string(count) + " pixels differ, " + first;
+}
+
+class Frame : public ShellWindow {
+ protected:
+  // The frame as the last repaint left it.
+  Picture composed() { return clientOf(shell->composedFrame(), clientSize()); }
+
+  // The scene as the model has it now, composed whole.
+  Picture composedWhole() {
+    shell->syncFromModel();
+    shell->damageAll();
+    return composed();
+  }
+
+  // What the window shows on the screen.
+  Picture shown() {
+    HDC screen = GetDC(window());
+    Picture picture = clientOf(screen, clientSize());
+    ReleaseDC(window(), screen);
+    return picture;
+  }
+
+  // Runs a step of play as one event, then holds its repaint up against a whole one.
+  void expectPartEqualsWhole(const char* step, const std::function<void()>& change) {
+    shell->dispatch(step, change);
+    const Picture part = composed();
+    const Picture whole = composedWhole();
+    EXPECT_TRUE(part == whole) << step << " at " << shell->dpi()
+                               << " DPI: " << firstDifference(part, whole);
+  }
+
+  // The screen shows the frame composed whole, once the window has painted all it was told to.
+  // The screen is read first: composing the whole frame repaints the whole window.
+  void expectScreenShowsTheWholeFrame(const char* after) {
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    const bool painted = pumpUntil(
+        [&] {
+          pumpMessages();
+          return GetUpdateRgn(window(), update, FALSE) == NULLREGION;
+        },
+        5000);
+    DeleteObject(update);
+    ASSERT_TRUE(painted) << "after " << after << " the window keeps a part to paint";
+    const Picture screen = shown();
+    const Picture whole = composedWhole();
+    EXPECT_TRUE(screen == whole) << "after " << after << ": " << firstDifference(screen, whole);
+  }
+
+  void tick() {
+    form.Timer1Timer(form.Timer1);
+    form.Timer2Timer(form.Timer2);
+  }
+};
+
+class FrameAtScale : public Frame, public ::testing::WithParamInterface<UINT> {
+ protected:
+  void SetUp() override {
+    Frame::SetUp();
+    if (GetParam() != 96) changeDpi(GetParam());
+    ASSERT_EQ(shell->dpi(), GetParam());
+  }
+};
+
+TEST_P(FrameAtScale, ARepaintOfWhatMovedLeavesThePixelsOfAWholeOne) {
+  // The bird across the ground bar: over the button's arrow, both counters and the bar between.
+  for (float x = -20; x < 260; x += 7) {
+    expectPartEqualsWhole("the bird over the bar", [&] { form.Image8->Position = {x, 452}; });
+  }
+  // A counter's text alone, then with the bird half over it.
+  const std::string score = "12345", hits = "9";
+  expectPartEqualsWhole("a new score", [&] { form.Label1->Text = score; });
+  expectPartEqualsWhole("the bird on the hits", [&] {
+    form.Image8->Position = {190, 440};
+    form.Label2->Text = hits;
+  });
+  // The game as it plays: the bird falls through the bar, the pipes pass over the counters in a
+  // window lower than the pipes reach.
+  form.Image8->Position = {16, 200};
+  for (int second = 0; second < 14; ++second) expectPartEqualsWhole("a tick", [&] { tick(); });
+  resizeClientTo(clientSize().cx, clientSize().cy * 3 / 4);
+  for (int second = 0; second < 12; ++second) expectPartEqualsWhole("a tick", [&] { tick(); });
+}
+
+// The arrow on whole pixels at every scale: beside it the bar's sand, never a blend of the two,
+// and the arrow the same on both sides of its middle.
+TEST_P(FrameAtScale, TheArrowIsCrispAndSymmetric) {
+  const Picture frame = composed();
+  const RECT button = shell->shownRect(*form.Button1);
+  const std::uint32_t arrow = 0x303030;
+  const auto at = [&](int x, int y) { return frame.pixels[y * frame.width + x]; };
+  const auto brightness = [](std::uint32_t pixel) {
+    return (pixel >> 16 & 0xff) + (pixel >> 8 & 0xff) + (pixel & 0xff);
+  };
+  const int middle = button.left + (button.right - button.left) / 2;
+  int count = 0, blended = 0, unmatched = 0;
+  for (int y = button.top; y < button.bottom; ++y) {
+    for (int x = button.left; x < button.right; ++x) {
+      const std::uint32_t pixel = at(x, y);
+      if (pixel == arrow) {
+        ++count;
+        const int mirrored = 2 * middle - 1 - x;
+        if (mirrored < button.left || mirrored >= button.right || at(mirrored, y) != arrow) {
+          ++unmatched;
+        }
+      } else if (brightness(pixel) < 3 * 160 && (at(x - 1, y) == arrow || at(x + 1, y) == arrow ||
+                                                 at(x, y - 1) == arrow || at(x, y + 1) == arrow)) {
+        ++blended;  // beside the arrow, and darker than the sand under it
+      }
+    }
+  }
+  const double scale = GetParam() / 96.0;
+  // At scale 1 the arrow covers about 150 pixels of its 20 x 20 square.
+  EXPECT_NEAR(count, 150 * scale * scale, 40 * scale * scale);
+  EXPECT_EQ(blended, 0) << "pixels between the arrow's colour and the bar's";
+  EXPECT_EQ(unmatched, 0) << "pixels of the arrow without their mirror image";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Dpi, FrameAtScale, ::testing::Values(96u, 120u, 144u, 192u, 288u),
+                         [](const auto& info) { return std::to_string(info.param); });
+// clang-format on
+
+TEST_F(Frame, TheScreenShowsTheFrameAfterAResize) {
+  expectScreenShowsTheWholeFrame("the first paint");
+  resizeClientTo(500, 620);
+  expectScreenShowsTheWholeFrame("a resize to 500 x 620");
+  tick();
+  shell->dispatch("tick", [] {});
+  resizeClientTo(300, 400);
+  expectScreenShowsTheWholeFrame("a resize to 300 x 400");
+}
+
+TEST_F(Frame, TheScreenShowsTheFrameAfterAScaleChange) {
+  changeDpi(144);
+  expectScreenShowsTheWholeFrame("a change to 144 DPI");
+  changeDpi(120);
+  expectScreenShowsTheWholeFrame("a change to 120 DPI");
+}
+
+TEST_F(Frame, TheScreenShowsTheFrameAfterMinimiseAndRestore) {
+  ShowWindow(window(), SW_MINIMIZE);
+  pumpMessages();
+  for (int second = 0; second < 3; ++second) shell->dispatch("tick", [&] { tick(); });
+  ShowWindow(window(), SW_RESTORE);
+  expectScreenShowsTheWholeFrame("minimise, three ticks and restore");
+}
+
+TEST_F(Frame, TheScreenShowsTheFrameAfterAnotherWindowCoveredIt) {
+  RECT outer;
+  GetWindowRect(window(), &outer);
+  HWND cover =
+      CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, outer.left, outer.top,
+                      (outer.right - outer.left) * 2 / 3, (outer.bottom - outer.top) * 2 / 3,
+                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(cover, nullptr);
+  pumpMessages();
+  // What is under the other window moves on meanwhile.
+  for (int second = 0; second < 3; ++second) shell->dispatch("tick", [&] { tick(); });
+  DestroyWindow(cover);
+  expectScreenShowsTheWholeFrame("another window covered it");
+}
+
+}  // namespace

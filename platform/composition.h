@@ -54,7 +54,7 @@ struct Surface {
 // premultiplied. Throws std::bad_alloc when there is no memory for it.
 //
 // Our own rather than a library's: the general-purpose resampler Debian has (stb_image_resize)
-// works in floating point and cost 150 instructions a pixel here, seven times this, which a window
+// works in floating point and cost eight times the instructions of this one here, which a window
 // dragged to 4K pays at every size it passes.
 Pixels scaled(const Pixels& source, int width, int height);
 // Only a part of it (inside 0, 0, width, height), the same pixels as that part of the whole.

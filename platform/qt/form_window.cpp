@@ -167,7 +167,8 @@ void FormWindow::syncFromModel() {
 }
 
 QRect FormWindow::shownRect(const TControl& control) const {
-  if (const auto* image = dynamic_cast<const TImage*>(&control)) return pictures_->shownRect(*image);
+  if (const auto* image = dynamic_cast<const TImage*>(&control))
+    return pictures_->shownRect(*image);
   const QWidget* view = viewOf(control);
   return view == nullptr ? QRect() : QRect(view->mapTo(this, QPoint()), view->size());
 }

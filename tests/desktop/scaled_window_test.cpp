@@ -19,8 +19,8 @@
 #include "application.h"
 #include "form_window.h"
 #include "qt_printers.h"
-#include "skyhop_identity.h"
 #include "shown_window.h"
+#include "skyhop_identity.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ TEST_F(ScaledWindow, KeepsTheLogicalLayoutOfTheForm) {
   EXPECT_EQ(form.ClientHeight, window.height());
   EXPECT_TRUE(widgetsMatchModel());
   EXPECT_EQ(window.shownRect(*form.Image8), QRect(16, 200, 33, 25));
-  EXPECT_EQ(window.shownRect(*form.Image9),
-            QRect(0, window.height() - 32, window.width(), 32));
+  EXPECT_EQ(window.shownRect(*form.Image9), QRect(0, window.height() - 32, window.width(), 32));
 }
 
 TEST_F(ScaledWindow, GrabHasOneDevicePixelPerScaledUnit) {

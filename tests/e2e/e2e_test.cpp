@@ -109,8 +109,9 @@ class Game : public ::testing::Test {
   // 11th tick, when pair 1 comes back, the two stand 240 apart, give or take the cap's overhang:
   // a cap stands out 2 of the drawing's 52 pixels each side of the body (with its smoothed edge up
   // to 3 pixels at a pipe's 40), and an opening drawn low enough puts both of the recycled pair's
-  // caps below the sky part looked at (seen once in about twenty runs). A tick off is 10. Pair 2 is the left-most pipe right
-  // of the bird until it reaches it (16 ticks), the recycled pair the left-most from 280 on.
+  // caps below the sky part looked at (seen once in about twenty runs). A tick off is 10. Pair 2 is
+  // the left-most pipe right of the bird until it reaches it (16 ticks), the recycled pair the
+  // left-most from 280 on.
   static constexpr int kCapOverhang = 4;
   static std::optional<int> pair2BehindTheRecycledPair(const QImage& shot) {
     const auto pair2 = leftmostPipeColumn(shot, 50);

@@ -90,8 +90,8 @@ TEST_F(Window, ATickRepaintsWhatMovedInOnePaintEvent) {
   // Six pipes, each 40 wide, stepping 10 to the left: 50 columns down each one's visible height
   // (a bottom pipe's end under the opaque ground bar, 448 down, shows nothing of it).
   EXPECT_EQ(areaOf(recorder.painted), 50LL * (177 + (448 - 248) + 73 + 296 + 88 + 297));
-  EXPECT_EQ(areaOf(recorder.painted - QRegion(104 - 10, 0, 50, 480) - QRegion(208 - 10, 0, 50, 480) -
-                   QRegion(312 - 10, 0, 50, 480)),
+  EXPECT_EQ(areaOf(recorder.painted - QRegion(104 - 10, 0, 50, 480) -
+                   QRegion(208 - 10, 0, 50, 480) - QRegion(312 - 10, 0, 50, 480)),
             0)
       << "a part repainted where no pipe was or is";
 

@@ -112,6 +112,18 @@ uninstall_entries() {
   ' <<<"$listing"
 }
 
+# The same once the registry answers with an entry of that name, waiting up to 10 s for it: right
+# after a refused install, one query under Wine listed none (in a run on two loaded cores) though
+# the entry was there for the uninstall that followed. Prints what the last query found.
+uninstall_entries_once_listed() {
+  local entries="" tries
+  for tries in $(seq 20); do
+    entries=$(uninstall_entries "$1") && [ -n "$entries" ] && break
+    sleep 0.5
+  done
+  printf '%s' "$entries"
+}
+
 # The fixed file version (VS_FIXEDFILEINFO) of a Windows program, read from its bytes: "a.b.c.d".
 file_version() {
   local offsets offset words

@@ -84,7 +84,7 @@ check "installing $version over $newer_version is refused (exit code $status)" t
 log_text=$(tr -d '\r\0' <"$log" 2>/dev/null)
 check "...because the newer version is there (WIX_DOWNGRADE_DETECTED $newer_code)" \
   grep -Fq "WIX_DOWNGRADE_DETECTED = $newer_code" <<<"$log_text"
-entries=$(uninstall_entries "$name")
+entries=$(uninstall_entries_once_listed "$name")
 check "...and $newer_version is still the one entry ($(entries_line "$entries"))" \
   test "$(cut -d'|' -f1,3 <<<"$entries")" = "$newer_code|$newer_version"
 check "...with its program" test -f "$installed/skyhop.exe"

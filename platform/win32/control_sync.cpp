@@ -2,40 +2,22 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "../controls.h"
+#include "composition.h"
 
 namespace shell {
 
-namespace {
-
-// Windows takes ints, and anything beyond this is out of sight on any screen anyway.
-constexpr double kFarAway = 1.0e6;
-
-double held(double value) {
-  if (std::isnan(value)) return 0;
-  return std::clamp(value, -kFarAway, kFarAway);
-}
-
-int edge(double logical, UINT dpi) { return static_cast<int>(std::lround(logical * dpi / 96.0)); }
-
-}  // namespace
-
 RECT deviceRectOf(const TControl& control, UINT dpi) {
-  double left = held(control.Position.X);
-  double top = held(control.Position.Y);
-  for (const TContainer* parent = control.Parent(); parent != nullptr;) {
-    const auto* parentControl = dynamic_cast<const TControl*>(parent);
-    if (parentControl == nullptr) break;
-    left += held(parentControl->Position.X);
-    top += held(parentControl->Position.Y);
-    parent = parentControl->Parent();
+  // The same rounding as the pictures the frame composes, so that every control meets them.
+  TPosition at = control.Position;
+  for (const auto* parent = dynamic_cast<const TControl*>(control.Parent()); parent != nullptr;
+       parent = dynamic_cast<const TControl*>(parent->Parent())) {
+    at.X += parent->Position.X;
+    at.Y += parent->Position.Y;
   }
-  const double width = control.Width > 0 ? std::min<double>(control.Width, kFarAway) : 0;
-  const double height = control.Height > 0 ? std::min<double>(control.Height, kFarAway) : 0;
-  return {edge(left, dpi), edge(top, dpi), edge(left + width, dpi), edge(top + height, dpi)};
+  const composition::Rect rect =
+      composition::deviceRect(at.X, at.Y, control.Width, control.Height, dpi / 96.0);
+  return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
 int toDevice(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), 96); }

@@ -11,7 +11,9 @@
 #include <cstdlib>
 
 #include "Unit1.h"
+#include "composition.h"
 #include "form_window.h"
+#include "pictures.h"
 
 namespace {
 
@@ -140,6 +142,48 @@ void BM_FlapAndRepaint(benchmark::State& state) {
   state.counters["painted_px"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FlapAndRepaint)->MeasureProcessCPUTime();
+
+// A second of play composed by the frame alone, with no window system: both ticks, the damage
+// they make and the composition of it into a frame of the window's first size.
+struct ComposedFrame {
+  ComposedFrame() {
+    layers.sync(1, area, damage);
+    layers.compose(surface, damage, kBackground);
+  }
+
+  // Returns how many pixels it damaged.
+  [[gnu::noinline]] long long tick() {
+    if (form.Image8->Position.Y > 400) form.Image8->Position.Y = 0;
+    form.Timer1Timer(form.Timer1);
+    form.Timer2Timer(form.Timer2);
+    damage.clear();
+    layers.sync(1, area, damage);
+    layers.compose(surface, damage, kBackground);
+    return damage.area();
+  }
+
+  static constexpr std::uint32_t kBackground = 0xff000000u;
+  TForm1 form{nullptr};
+  composition::PictureLayers layers{
+      form, [](const std::string& name, double scale) -> const composition::Pixels& {
+        return shell::pictureNamed(name).pixelsFor(scale);
+      }};
+  const composition::Rect area{0, 0, 378, 480};
+  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t{378} * 480);
+  const composition::Surface surface{pixels.data(), area.width(), area.height(), area.width()};
+  composition::Damage damage;
+};
+
+void BM_ComposeTick(benchmark::State& state) {
+  ComposedFrame frame;
+  double pixels = 0;
+  for (auto _ : state) {
+    pixels += static_cast<double>(frame.tick());
+    benchmark::DoNotOptimize(frame.pixels.data());
+  }
+  state.counters["damaged_px"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ComposeTick);
 
 void renderArgs(benchmark::internal::Benchmark* bench) {
   bench->ArgNames({"w", "h", "dpr"});

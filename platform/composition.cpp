@@ -58,6 +58,30 @@ const TControl* parentControlOf(const TControl& control) {
   }
 }
 
+// One partly transparent pixel over another, premultiplied.
+[[gnu::always_inline]] inline std::uint32_t over(std::uint32_t pixel, std::uint32_t beneath) {
+#if defined(__SSE2__)
+  // The four channels at once: the same sums as timesAlpha, one channel to each 16-bit lane.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_cvtsi32_si128(static_cast<int>(pixel));
+  const __m128i alpha = _mm_shufflelo_epi16(_mm_unpacklo_epi8(top, zero), 0xff);
+  const __m128i times = _mm_xor_si128(alpha, _mm_set1_epi16(255));  // 255 - alpha
+  __m128i sum =
+      _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(beneath)), zero), times);
+  sum = _mm_add_epi16(sum, _mm_set1_epi16(128));
+  sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) + pixel;
+#else
+  return pixel + timesAlpha(beneath, 255 - (pixel >> 24));
+#endif
+}
+
+// The same over pixels none of which is clear or opaque.
+[[gnu::always_inline]] inline void blendPartial(std::uint32_t* to, const std::uint32_t* from,
+                                                int count) {
+  for (int i = 0; i < count; ++i) to[i] = over(from[i], to[i]);
+}
+
 // What of `from` lies outside `cut`, as up to four rectangles.
 void subtract(const Rect& from, const Rect& cut, std::vector<Rect>& out) {
   const Rect common = intersected(from, cut);
@@ -428,15 +452,14 @@ bool PictureLayers::drawnInParts(const Layer& layer) {
 void PictureLayers::forget(Layer& layer) {
   layer.ready = {};
   layer.runs.clear();
-  layer.rowRuns.clear();
+  layer.bands.clear();
 }
 
 void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
   layer.runs.clear();
-  layer.rowRuns.clear();
-  layer.rowRuns.reserve(static_cast<std::size_t>(pixels.height) + 1);
+  layer.bands.clear();
   for (int y = 0; y < pixels.height; ++y) {
-    layer.rowRuns.push_back(layer.runs.size());
+    const std::size_t first = layer.runs.size();
     const std::uint32_t* row = pixels.data.data() + static_cast<std::size_t>(y) * pixels.width;
     for (int x = 0; x < pixels.width;) {
       const std::uint32_t alpha = row[x] >> 24;
@@ -452,8 +475,23 @@ void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
       }
       x = end;
     }
+    // The same runs as the row above: that row's band grows by this one.
+    if (!layer.bands.empty()) {
+      Layer::Band& above = layer.bands.back();
+      const auto same = [&layer](const Layer::Run& a, const Layer::Run& b) {
+        return a.begin == b.begin && a.end == b.end && a.opaque == b.opaque;
+      };
+      const auto aboveRuns = layer.runs.begin() + static_cast<std::ptrdiff_t>(above.firstRun);
+      const auto rowRuns = layer.runs.begin() + static_cast<std::ptrdiff_t>(first);
+      if (above.endRun - above.firstRun == layer.runs.size() - first &&
+          std::equal(rowRuns, layer.runs.end(), aboveRuns, same)) {
+        layer.runs.resize(first);
+        above.bottom = y + 1;
+        continue;
+      }
+    }
+    layer.bands.push_back({y, y + 1, first, layer.runs.size()});
   }
-  layer.rowRuns.push_back(layer.runs.size());
 }
 
 const Pixels* PictureLayers::readyFor(Layer& layer) {
@@ -472,7 +510,7 @@ const Pixels* PictureLayers::readyFor(Layer& layer) {
       return nullptr;
     }
   }
-  if (!pixels->opaque && layer.rowRuns.empty()) {
+  if (!pixels->opaque && layer.bands.empty()) {
     try {
       findRuns(layer, *pixels);
     } catch (const std::bad_alloc&) {
@@ -547,29 +585,56 @@ void PictureLayers::composeAt(const Surface& surface, int left, int top, const D
         }
         continue;
       }
-      for (int y = shown.top; y < shown.bottom; ++y) {
-        std::uint32_t* to = pixelAt(shown.left, y);
-        const std::uint32_t* from =
-            pixels->data.data() + static_cast<std::ptrdiff_t>(y - layer.rect.top) * pixels->width +
-            (shown.left - layer.rect.left);
-        if (pixels->opaque) {
-          std::memcpy(to, from, static_cast<std::size_t>(shown.width()) * sizeof *to);
-          continue;
+      composeRows(layer, *pixels, shown, pixelAt(shown.left, shown.top), surface.stride);
+    }
+  }
+}
+
+void PictureLayers::composeRows(const Layer& layer, const Pixels& pixels, const Rect& shown,
+                                std::uint32_t* to, std::ptrdiff_t stride) {
+  const auto across = static_cast<std::size_t>(shown.width());
+  const std::uint32_t* from =
+      pixels.data.data() + static_cast<std::ptrdiff_t>(shown.top - layer.rect.top) * pixels.width +
+      (shown.left - layer.rect.left);
+  if (pixels.opaque) {
+    for (int y = shown.top; y < shown.bottom; ++y, to += stride, from += pixels.width) {
+      std::memcpy(to, from, across * sizeof *to);
+    }
+    return;
+  }
+  // A run's pixels, counted from the shown part's left edge; a band's rows, from the picture's top.
+  const int shift = layer.rect.left - shown.left;
+  const int width = shown.width();
+  const int top = shown.top - layer.rect.top;
+  const int bottom = shown.bottom - layer.rect.top;
+  const auto firstBand =
+      std::partition_point(layer.bands.begin(), layer.bands.end(),
+                           [top](const Layer::Band& band) { return band.bottom <= top; });
+  for (auto band = firstBand; band != layer.bands.end() && band->top < bottom; ++band) {
+    const int from_row = std::max(band->top, top);
+    const int rows = std::min(band->bottom, bottom) - from_row;
+    std::uint32_t* const into = to + static_cast<std::ptrdiff_t>(from_row - top) * stride;
+    const std::uint32_t* const out =
+        from + static_cast<std::ptrdiff_t>(from_row - top) * pixels.width;
+    for (std::size_t r = band->firstRun; r < band->endRun; ++r) {
+      const Layer::Run& run = layer.runs[r];
+      const int begin = std::max(run.begin + shift, 0);
+      const int end = std::min(run.end + shift, width);
+      if (begin >= end) continue;
+      const auto count = static_cast<std::size_t>(end - begin);
+      std::uint32_t* at = into + begin;
+      const std::uint32_t* pixel = out + begin;
+      if (run.opaque) {
+        for (int row = 0; row < rows; ++row, at += stride, pixel += pixels.width) {
+          std::memcpy(at, pixel, count * sizeof *at);
         }
-        const auto row = static_cast<std::size_t>(y - layer.rect.top);
-        const int offset = layer.rect.left;
-        for (std::size_t r = layer.rowRuns[row]; r < layer.rowRuns[row + 1]; ++r) {
-          const Layer::Run& run = layer.runs[r];
-          const int begin = std::max(run.begin + offset, shown.left);
-          const int end = std::min(run.end + offset, shown.right);
-          if (begin >= end) continue;
-          std::uint32_t* into = to + (begin - shown.left);
-          const std::uint32_t* out = from + (begin - shown.left);
-          if (run.opaque) {
-            std::memcpy(into, out, static_cast<std::size_t>(end - begin) * sizeof *into);
-          } else {
-            blendRow(into, out, end - begin);
-          }
+      } else if (count == 1) {  // an edge a pixel wide, as a scaled picture's often is
+        for (int row = 0; row < rows; ++row, at += stride, pixel += pixels.width) {
+          *at = over(*pixel, *at);
+        }
+      } else {
+        for (int row = 0; row < rows; ++row, at += stride, pixel += pixels.width) {
+          blendPartial(at, pixel, end - begin);
         }
       }
     }

@@ -133,14 +133,21 @@ class PictureLayers {
     Rect clip;  // its parents' area
     Pixels ready;
     // The shown pixels' rows as runs of opaque and of partly transparent pixels (fully
-    // transparent ones are left out): opaque runs are copied, only the others blended.
+    // transparent ones are left out): opaque runs are copied, only the others blended. Rows
+    // next to each other with the same runs share them as a band (a pipe's body is one band).
     struct Run {
       int begin;
       int end;
       bool opaque;
     };
+    struct Band {
+      int top;  // rows of the picture
+      int bottom;
+      std::size_t firstRun;
+      std::size_t endRun;
+    };
     std::vector<Run> runs;
-    std::vector<std::size_t> rowRuns;  // where each row's runs start; one more at the end
+    std::vector<Band> bands;  // top to bottom, every row in one; none for an opaque picture
   };
 
   void collect(const TContainer& container);
@@ -149,6 +156,9 @@ class PictureLayers {
   static void forget(Layer& layer);
   static bool drawnInParts(const Layer& layer);
   static void findRuns(Layer& layer, const Pixels& pixels);
+  // The rows of a ready picture where it shows in a part, into the part's first pixel.
+  static void composeRows(const Layer& layer, const Pixels& pixels, const Rect& shown,
+                          std::uint32_t* to, std::ptrdiff_t stride);
 
   std::vector<Layer> layers_;
   Source source_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -32,14 +33,18 @@ std::uint32_t premultiplied(std::uint32_t alpha, std::uint32_t red, std::uint32_
 }
 
 // A picture whose every pixel differs from its neighbours; unless opaque, with a transparent
-// surround and a half-transparent ring inside it, as the pipes' and the bird's edges have.
+// surround and, inside it, a half-transparent ring as the bird's edges have, broken every other
+// pair of rows by a hard edge as the pipes have, which scaling makes a pixel wide.
 Pixels testPicture(int width, int height, bool opaque, std::uint32_t seed) {
   Pixels picture{width, height, {}, opaque};
   picture.data.reserve(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
+    const bool ring = y / 2 % 2 == 0;
     for (int x = 0; x < width; ++x) {
       const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
-      const std::uint32_t alpha = opaque || edge >= 3 ? 255 : edge == 0 ? 0 : 60 * edge + 40;
+      const std::uint32_t alpha = opaque || edge >= 3 || (!ring && edge > 0) ? 255
+                                  : edge == 0                                ? 0
+                                                                             : 60 * edge + 40;
       picture.data.push_back(premultiplied(alpha, (x * 7 + seed) & 0xff, (y * 5 + seed * 3) & 0xff,
                                            (x * y + seed * 11) & 0xff));
     }
@@ -195,6 +200,68 @@ TEST_P(PartialRepaint, LeavesThePixelsOfAWholeRepaintAfterEveryKindOfChange) {
 
 INSTANTIATE_TEST_SUITE_P(AtEveryScale, PartialRepaint,
                          ::testing::Values(0.75, 1.0, 1.25, 1.5, 2.0, 3.0));
+
+// Every image of a container in the order it was made, each followed by its own.
+void forEachImage(const TContainer& container, const std::function<void(const TImage&)>& visit) {
+  for (const TControl* control : container.Children()) {
+    if (const auto* image = dynamic_cast<const TImage*>(control)) visit(*image);
+    forEachImage(*control, visit);
+  }
+}
+
+// The frame worked out a pixel at a time, from scaled copies of the whole pictures: the
+// background, then each picture over what is beneath (source over, premultiplied, rounded to
+// the nearest), in the order the pictures were made.
+std::vector<std::uint32_t> composedPixelByPixel(const TForm& form, const TestPictures& pictures,
+                                                double scale) {
+  const Rect area = areaOf(form, scale);
+  PictureLayers places(form, pictures.source());  // where each picture goes, and nothing else
+  Damage ignored;
+  places.sync(scale, area, ignored);
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(area.width()) * area.height(),
+                                   kBackground);
+  forEachImage(form, [&](const TImage& image) {
+    const Rect placed = places.placedRect(image);
+    const Rect shown = places.shownRect(image);
+    if (shown.empty()) return;
+    const Pixels copy = composition::scaled(pictures.source()(image.Bitmap, scale), placed.width(),
+                                            placed.height());
+    for (int y = shown.top; y < shown.bottom; ++y) {
+      for (int x = shown.left; x < shown.right; ++x) {
+        const std::uint32_t top =
+            copy.data[static_cast<std::size_t>(y - placed.top) * copy.width + (x - placed.left)];
+        std::uint32_t& pixel = frame[static_cast<std::size_t>(y) * area.width() + x];
+        const std::uint32_t through = 255 - (top >> 24);
+        std::uint32_t result = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const std::uint32_t beneath = (pixel >> shift) & 0xff;
+          result |= (((top >> shift) & 0xff) + (beneath * through + 127) / 255) << shift;
+        }
+        pixel = result;
+      }
+    }
+  });
+  return frame;
+}
+
+// The pipes' and the bird's edges are partly transparent runs a pixel or a few wide, rows of
+// the same runs are drawn together, and parts start and end anywhere across them.
+TEST(Composition, EveryPixelIsEachPictureOverWhatIsBeneathInDrawingOrder) {
+  const TestPictures pictures;
+  for (const double scale : {1.0, 1.25, 2.0}) {
+    TForm1 form(nullptr);
+    Frame frame(form, pictures);
+    frame.update(scale);
+    for (int tick = 0; tick < 14; ++tick) {
+      form.Timer2Timer(form.Timer2);  // pairs through the left edge and back in at the right
+      if (tick % 3 == 0) form.Button1Click(form.Button1);
+      frame.update(scale);
+      ASSERT_TRUE(sameFrame(frame.pixels(), composedPixelByPixel(form, pictures, scale),
+                            areaOf(form, scale).width()))
+          << "after " << tick + 1 << " scroll ticks at scale " << scale;
+    }
+  }
+}
 
 // A shell may compose a part into a buffer of that part's size, or into its window system's own
 // buffer whatever that held before: the pixels are the whole frame's all the same.

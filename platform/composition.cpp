@@ -76,10 +76,57 @@ const TControl* parentControlOf(const TControl& control) {
 #endif
 }
 
+#if defined(__SSE2__)
+// Four partly transparent pixels over four others at once.
+[[gnu::always_inline]] inline __m128i overFour(__m128i top, __m128i beneath) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i through = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(128);
+  const auto times = [&](__m128i pixels, __m128i alphas) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(alphas, 0xff), 0xff);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(pixels, _mm_xor_si128(alpha, through)), half);
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+  };
+  const __m128i low = times(_mm_unpacklo_epi8(beneath, zero), _mm_unpacklo_epi8(top, zero));
+  const __m128i high = times(_mm_unpackhi_epi8(beneath, zero), _mm_unpackhi_epi8(top, zero));
+  return _mm_add_epi8(_mm_packus_epi16(low, high), top);
+}
+
+[[gnu::always_inline]] inline __m128i fourOf(const std::uint32_t* first, std::ptrdiff_t step) {
+  const auto at = [&](int i) { return _mm_cvtsi32_si128(static_cast<int>(first[i * step])); };
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(1)), _mm_unpacklo_epi32(at(2), at(3)));
+}
+#endif
+
 // The same over pixels none of which is clear or opaque.
 [[gnu::always_inline]] inline void blendPartial(std::uint32_t* to, const std::uint32_t* from,
                                                 int count) {
-  for (int i = 0; i < count; ++i) to[i] = over(from[i], to[i]);
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= count; i += 4) {
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i beneath = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), overFour(top, beneath));
+  }
+#endif
+  for (; i < count; ++i) to[i] = over(from[i], to[i]);
+}
+
+// A column of partly transparent pixels over another, each a row below the one before.
+[[gnu::always_inline]] inline void blendColumn(std::uint32_t* to, std::ptrdiff_t toStep,
+                                               const std::uint32_t* from, std::ptrdiff_t fromStep,
+                                               int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= count; i += 4, to += 4 * toStep, from += 4 * fromStep) {
+    const __m128i four = overFour(fourOf(from, fromStep), fourOf(to, toStep));
+    to[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(four));
+    to[toStep] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(four, 4)));
+    to[2 * toStep] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(four, 8)));
+    to[3 * toStep] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(four, 12)));
+  }
+#endif
+  for (; i < count; ++i, to += toStep, from += fromStep) *to = over(*from, *to);
 }
 
 // What of `from` lies outside `cut`, as up to four rectangles.
@@ -98,11 +145,6 @@ void subtract(const Rect& from, const Rect& cut, std::vector<Rect>& out) {
 }
 
 }  // namespace
-
-Rect intersected(const Rect& a, const Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
 
 namespace {
 
@@ -297,6 +339,11 @@ void scalePartInto(const Pixels& source, int width, int height, const Rect& part
 
 void Damage::add(const Rect& rect) {
   if (rect.empty()) return;
+  const auto overlaps = [&rect](const Rect& have) { return !intersected(have, rect).empty(); };
+  if (std::none_of(rects_.begin(), rects_.end(), overlaps)) {
+    join(rect);
+    return;
+  }
   std::vector<Rect> pieces{rect};
   std::vector<Rect> next;
   for (const Rect& have : rects_) {
@@ -305,22 +352,24 @@ void Damage::add(const Rect& rect) {
     pieces.swap(next);
     if (pieces.empty()) return;
   }
-  for (const Rect& piece : pieces) {
-    // A piece that completes a rectangle with one already damaged joins it: a picture's old and
-    // new places side by side become one rectangle, composed and put on the screen in one go.
-    const auto joins = [&piece](const Rect& have) {
-      return (have.top == piece.top && have.bottom == piece.bottom &&
-              (have.right == piece.left || piece.right == have.left)) ||
-             (have.left == piece.left && have.right == piece.right &&
-              (have.bottom == piece.top || piece.bottom == have.top));
-    };
-    const auto joined = std::find_if(rects_.begin(), rects_.end(), joins);
-    if (joined == rects_.end()) {
-      rects_.push_back(piece);
-    } else {
-      *joined = {std::min(joined->left, piece.left), std::min(joined->top, piece.top),
-                 std::max(joined->right, piece.right), std::max(joined->bottom, piece.bottom)};
-    }
+  for (const Rect& piece : pieces) join(piece);
+}
+
+void Damage::join(const Rect& piece) {
+  // A piece that completes a rectangle with one already damaged joins it: a picture's old and
+  // new places side by side become one rectangle, composed and put on the screen in one go.
+  const auto joins = [&piece](const Rect& have) {
+    return (have.top == piece.top && have.bottom == piece.bottom &&
+            (have.right == piece.left || piece.right == have.left)) ||
+           (have.left == piece.left && have.right == piece.right &&
+            (have.bottom == piece.top || piece.bottom == have.top));
+  };
+  const auto joined = std::find_if(rects_.begin(), rects_.end(), joins);
+  if (joined == rects_.end()) {
+    rects_.push_back(piece);
+  } else {
+    *joined = {std::min(joined->left, piece.left), std::min(joined->top, piece.top),
+               std::max(joined->right, piece.right), std::max(joined->bottom, piece.bottom)};
   }
 }
 
@@ -328,6 +377,58 @@ long long Damage::area() const {
   long long total = 0;
   for (const Rect& rect : rects_) total += static_cast<long long>(rect.width()) * rect.height();
   return total;
+}
+
+std::vector<Rect> inBands(const std::vector<Rect>& rects) {
+  std::vector<int> edges;
+  edges.reserve(rects.size() * 2);
+  for (const Rect& rect : rects) {
+    if (rect.empty()) continue;
+    edges.push_back(rect.top);
+    edges.push_back(rect.bottom);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<Rect> bands;
+  std::size_t above = 0;  // where the last band's spans start in bands
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    const int top = edges[i];
+    const int bottom = edges[i + 1];
+    // This band's spans, after the others, sorted, then those that overlap or touch merged.
+    const std::size_t first = bands.size();
+    for (const Rect& rect : rects) {
+      if (!rect.empty() && rect.top <= top && bottom <= rect.bottom) {
+        bands.push_back({rect.left, top, rect.right, bottom});
+      }
+    }
+    const auto start = bands.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(start, bands.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+    std::size_t kept = first;
+    for (std::size_t k = first; k < bands.size(); ++k) {
+      if (kept > first && bands[k].left <= bands[kept - 1].right) {
+        bands[kept - 1].right = std::max(bands[kept - 1].right, bands[k].right);
+      } else {
+        bands[kept++] = bands[k];
+      }
+    }
+    bands.resize(kept);
+    if (kept == first) continue;
+    // Right under a band with the same spans: that band grows down instead.
+    const bool same =
+        above < first && bands[above].bottom == top && first - above == kept - first &&
+        std::equal(
+            bands.begin() + static_cast<std::ptrdiff_t>(above),
+            bands.begin() + static_cast<std::ptrdiff_t>(first),
+            bands.begin() + static_cast<std::ptrdiff_t>(first),
+            [](const Rect& a, const Rect& b) { return a.left == b.left && a.right == b.right; });
+    if (same) {
+      bands.resize(first);
+      for (std::size_t k = above; k < first; ++k) bands[k].bottom = bottom;
+    } else {
+      above = first;
+    }
+  }
+  return bands;
 }
 
 Rect deviceRect(float x, float y, float width, float height, double scale) {
@@ -414,8 +515,21 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
     }
     const Rect rect = placeOf(layer, deviceRect(at.X, at.Y, image.Width, image.Height, scale));
     if (rect != layer.rect || clip != layer.clip) {
-      changed.emplace_back(index, intersected(layer.rect, layer.clip));
-      changed.emplace_back(index, intersected(rect, clip));
+      const Rect was = intersected(layer.rect, layer.clip);
+      const Rect is = intersected(rect, clip);
+      // A step along one axis that leaves no gap: both places are one rectangle.
+      const bool across = was.top == is.top && was.bottom == is.bottom && was.left <= is.right &&
+                          is.left <= was.right;
+      const bool down = was.left == is.left && was.right == is.right && was.top <= is.bottom &&
+                        is.top <= was.bottom;
+      if (!was.empty() && !is.empty() && (across || down)) {
+        changed.emplace_back(index,
+                             Rect{std::min(was.left, is.left), std::min(was.top, is.top),
+                                  std::max(was.right, is.right), std::max(was.bottom, is.bottom)});
+      } else {
+        changed.emplace_back(index, was);
+        changed.emplace_back(index, is);
+      }
       if (rect.width() != layer.rect.width() || rect.height() != layer.rect.height()) {
         forget(layer);
       }
@@ -629,9 +743,7 @@ void PictureLayers::composeRows(const Layer& layer, const Pixels& pixels, const 
           std::memcpy(at, pixel, count * sizeof *at);
         }
       } else if (count == 1) {  // an edge a pixel wide, as a scaled picture's often is
-        for (int row = 0; row < rows; ++row, at += stride, pixel += pixels.width) {
-          *at = over(*pixel, *at);
-        }
+        blendColumn(at, stride, pixel, pixels.width, rows);
       } else {
         for (int row = 0; row < rows; ++row, at += stride, pixel += pixels.width) {
           blendPartial(at, pixel, end - begin);

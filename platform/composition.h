@@ -30,7 +30,10 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-Rect intersected(const Rect& a, const Rect& b);
+inline Rect intersected(const Rect& a, const Rect& b) {
+  return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+          a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
 
 // Premultiplied 32-bit pixels, each 0xAARRGGBB as a native word (B, G, R, A in memory on x86: Qt's
 // ARGB32_Premultiplied and a Windows 32-bit DIB alike), rows top to bottom, no padding.
@@ -76,12 +79,19 @@ class Damage {
   long long area() const;
 
  private:
+  void join(const Rect& piece);  // one that overlaps none of the rectangles
+
   std::vector<Rect> rects_;
 };
 
 // The device pixels a logical rectangle covers at a scale, each edge rounded on its own so that
 // neighbours meet without a gap or an overlap. Positions far outside any screen are held at a
 // distance; a negative or NaN extent covers nothing.
+// The area some rectangles cover, as a window system keeps a region: bands top to bottom, each
+// a run of rows split into spans left to right that neither overlap nor touch, every span of a
+// band as high as the band, and no band with the same spans as the one right above it.
+std::vector<Rect> inBands(const std::vector<Rect>& rects);
+
 Rect deviceRect(float x, float y, float width, float height, double scale);
 
 // Every TImage of a form, in drawing order, with the pixels it shows at the current scale.

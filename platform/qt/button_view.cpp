@@ -87,13 +87,15 @@ ButtonView::ButtonView(std::function<void()> onClick, QWidget* parent)
 }
 
 void ButtonView::sync(const TButton& button) {
-  syncControl(*this, button);
+  syncControl(*this, button, shownHint_);
   const bool arrow = button.StyleLookup == kArrowUpLook;
   if (showsArrow_ != arrow) {
     showsArrow_ = arrow;
     setToolButtonStyle(arrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
     setIcon(arrow ? QIcon(new UpArrowIconEngine) : QIcon());
   }
+  if (button.Text == shownText_) return;
+  shownText_ = button.Text;
   const QString text = QString::fromStdString(button.Text);
   if (text != this->text()) {
     setText(text);

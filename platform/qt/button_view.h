@@ -3,6 +3,7 @@
 #include <QToolButton>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "../controls.h"
 
@@ -28,6 +29,9 @@ class ButtonView : public QToolButton {
   static bool isActivationKey(const QKeyEvent& event);
   std::function<void()> onClick_;
   std::optional<bool> showsArrow_;  // unset until the first sync
+  // The button's text and hint when last shown, not to convert them again.
+  std::string shownText_;
+  std::string shownHint_;
 };
 
 }  // namespace shell

@@ -37,9 +37,11 @@ QRect geometryOf(const TControl& control) {
   return geometry;
 }
 
-void syncControl(QWidget& widget, const TControl& control) {
+void syncControl(QWidget& widget, const TControl& control, std::string& shownHint) {
   const QRect geometry = geometryOf(control);
   if (widget.geometry() != geometry) widget.setGeometry(geometry);
+  if (control.Hint == shownHint) return;
+  shownHint = control.Hint;
   const QString hint = QString::fromStdString(control.Hint);
   if (widget.toolTip() != hint) {
     widget.setToolTip(hint);

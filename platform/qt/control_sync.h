@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <string>
 
 class QWidget;
 class TControl;
@@ -15,6 +16,8 @@ QRect geometryOf(const TControl& control);
 
 // Moves and sizes the widget as its control says, and shows its Hint as the tooltip and, where
 // it has one, as the name a screen reader gives it; every view's sync() starts with this.
-void syncControl(QWidget& widget, const TControl& control);
+// shownHint is the view's own record of the hint it shows, so that an unchanged one costs a
+// comparison and nothing more.
+void syncControl(QWidget& widget, const TControl& control, std::string& shownHint);
 
 }  // namespace shell

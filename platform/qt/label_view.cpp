@@ -7,7 +7,9 @@ namespace shell {
 LabelView::LabelView(QWidget* parent) : QLabel(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void LabelView::sync(const TLabel& label) {
-  syncControl(*this, label);
+  syncControl(*this, label, shownHint_);
+  if (label.Text == shownText_) return;
+  shownText_ = label.Text;
   const QString shown = QString::fromStdString(label.Text);
   if (text() != shown) {
     setText(shown);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <string>
 
 #include "../controls.h"
 
@@ -13,6 +14,11 @@ class LabelView : public QLabel {
 
   // Brings the view up to date with its label: geometry and text.
   void sync(const TLabel& label);
+
+ private:
+  // The label's text and hint when last shown, not to convert them again.
+  std::string shownText_;
+  std::string shownHint_;
 };
 
 }  // namespace shell

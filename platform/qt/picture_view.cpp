@@ -3,8 +3,10 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "pictures.h"
 
@@ -68,7 +70,23 @@ void PictureView::syncAt(qreal ratio) {
   composition::Damage damage;
   layers_.sync(ratio, areaOf(*this, ratio), damage);
   ratio_ = ratio;
-  for (const composition::Rect& rect : damage.rects()) update(toLogical(rect, ratio));
+  if (damage.empty()) return;
+  // One region for all that changed, made in the form Qt keeps regions in: marking each
+  // rectangle dirty on its own would have Qt merge it into the others, at a cost that grows
+  // with each.
+  std::vector<composition::Rect> logical;
+  logical.reserve(damage.rects().size());
+  for (const composition::Rect& rect : damage.rects()) {
+    const QRect shown = toLogical(rect, ratio);
+    logical.push_back({shown.left(), shown.top(), shown.right() + 1, shown.bottom() + 1});
+  }
+  std::vector<QRect> bands;
+  for (const composition::Rect& band : composition::inBands(logical)) {
+    bands.emplace_back(band.left, band.top, band.width(), band.height());
+  }
+  QRegion region;
+  region.setRects(bands.data(), static_cast<int>(bands.size()));
+  update(region);
 }
 
 QRect PictureView::shownRect(const TImage& image) const {

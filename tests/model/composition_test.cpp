@@ -33,13 +33,13 @@ std::uint32_t premultiplied(std::uint32_t alpha, std::uint32_t red, std::uint32_
 }
 
 // A picture whose every pixel differs from its neighbours; unless opaque, with a transparent
-// surround and, inside it, a half-transparent ring as the bird's edges have, broken every other
-// pair of rows by a hard edge as the pipes have, which scaling makes a pixel wide.
+// surround and, inside it, a half-transparent ring as the bird's edges have, in four rows of
+// every sixteen; in the others a hard edge as the pipes have, which scaling makes a pixel wide.
 Pixels testPicture(int width, int height, bool opaque, std::uint32_t seed) {
   Pixels picture{width, height, {}, opaque};
   picture.data.reserve(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
-    const bool ring = y / 2 % 2 == 0;
+    const bool ring = y % 16 < 4;
     for (int x = 0; x < width; ++x) {
       const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
       const std::uint32_t alpha = opaque || edge >= 3 || (!ring && edge > 0) ? 255
@@ -564,6 +564,86 @@ TEST(DamageRegion, KeepsDisjointRectanglesCoveringTheUnion) {
           EXPECT_GT(covered[static_cast<std::size_t>(y) * 100 + (x + 20)], 0);
         }
       }
+    }
+  }
+}
+
+// Qt takes a region in bands only: anything else it paints and flushes wrongly, unchecked.
+TEST(DamageRegion, InBandsCoversTheSameAreaInTheFormOfAWindowSystemRegion) {
+  std::vector<std::vector<Rect>> cases = {
+      {{0, 0, 10, 10}, {5, 5, 15, 15}},
+      {{0, 0, 3, 3}, {3, 0, 6, 3}, {1, 1, 5, 2}},  // side by side: one span
+      {{0, 0, 4, 2}, {0, 2, 4, 5}, {6, 0, 8, 5}},  // one above another: one band
+      {{0, 0, 4, 2}, {0, 4, 4, 6}},                // the same spans with a gap between
+      // a scroll tick's pipes, the bird between them, and an empty one
+      {{94, 0, 144, 177},
+       {198, 0, 248, 73},
+       {302, 0, 352, 297},
+       {198, 152, 248, 448},
+       {16, 200, 49, 250},
+       {94, 248, 144, 448},
+       {302, 360, 352, 448},
+       {5, 5, 5, 9}},
+      {},
+  };
+  std::uint32_t seed = 7;
+  const auto next = [&seed](int below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  for (int set = 0; set < 40; ++set) {
+    std::vector<Rect> rects;
+    for (int i = next(8); i-- > 0;) {
+      const int left = next(60) - 10;
+      const int top = next(40);
+      rects.push_back({left, top, left + next(30), top + next(30)});
+    }
+    cases.push_back(rects);
+  }
+  for (const auto& rects : cases) {
+    const std::vector<Rect> bands = composition::inBands(rects);
+    std::vector<int> covered(100 * 500, 0);
+    for (const Rect& rect : rects) {
+      for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) {
+          covered[static_cast<std::size_t>(y) * 100 + (x + 20) / 4] |= 1 << ((x + 20) % 4);
+        }
+      }
+    }
+    std::vector<int> counted(100 * 500, 0);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      const Rect& rect = bands[i];
+      ASSERT_FALSE(rect.empty());
+      for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) {
+          int& cell = counted[static_cast<std::size_t>(y) * 100 + (x + 20) / 4];
+          ASSERT_EQ(cell & (1 << ((x + 20) % 4)), 0) << "pixel " << x << "," << y << " twice";
+          cell |= 1 << ((x + 20) % 4);
+        }
+      }
+      if (i == 0) continue;
+      const Rect& before = bands[i - 1];
+      if (before.top == rect.top) {
+        EXPECT_EQ(before.bottom, rect.bottom) << "a band of uneven height";
+        EXPECT_LT(before.right, rect.left) << "spans touching or out of order";
+      } else {
+        EXPECT_LE(before.bottom, rect.top) << "bands out of order";
+      }
+    }
+    EXPECT_EQ(counted, covered) << "not the area the rectangles cover";
+    // A band right under another has other spans than it.
+    for (std::size_t first = 0, end = 0; first < bands.size(); first = end) {
+      end = first;
+      while (end < bands.size() && bands[end].top == bands[first].top) ++end;
+      std::size_t under = end;
+      while (under < bands.size() && bands[under].top == bands[end].top) ++under;
+      if (end == bands.size() || bands[end].top != bands[first].bottom) continue;
+      bool same = under - end == end - first;
+      for (std::size_t k = 0; same && k < end - first; ++k) {
+        same = bands[first + k].left == bands[end + k].left &&
+               bands[first + k].right == bands[end + k].right;
+      }
+      EXPECT_FALSE(same) << "a band at " << bands[end].top << " not joined to the one above";
     }
   }
 }

@@ -24,7 +24,15 @@ double heldNear(double value) {
   return std::clamp(value, -kFarAway, kFarAway);
 }
 
-int rounded(double value) { return static_cast<int>(std::lround(value)); }
+// To the nearest whole number, halves away from zero (as std::lround, without the library call:
+// a tick rounds a few hundred of these). Only for values far inside the range of an int.
+int rounded(double value) {
+  auto whole = static_cast<long long>(value);  // towards zero
+  const double rest = value - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return static_cast<int>(whole);
+}
 
 // A picture shown larger than this keeps no scaled copy: each repaint scales the part it needs.
 // That costs a little more per repaint, and keeping 33 MB for a 4K sky costs far more; 4 MiB is a
@@ -379,7 +387,8 @@ long long Damage::area() const {
   return total;
 }
 
-std::vector<Rect> inBands(const std::vector<Rect>& rects) {
+void inBands(const std::vector<Rect>& rects, std::vector<Rect>& bands) {
+  bands.clear();
   std::vector<int> edges;
   edges.reserve(rects.size() * 2);
   for (const Rect& rect : rects) {
@@ -389,7 +398,6 @@ std::vector<Rect> inBands(const std::vector<Rect>& rects) {
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  std::vector<Rect> bands;
   std::size_t above = 0;  // where the last band's spans start in bands
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
     const int top = edges[i];
@@ -428,7 +436,6 @@ std::vector<Rect> inBands(const std::vector<Rect>& rects) {
       above = first;
     }
   }
-  return bands;
 }
 
 Rect deviceRect(float x, float y, float width, float height, double scale) {
@@ -484,7 +491,8 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
   scale_ = scale;
   area_ = area;
   // What changed, by the layer it belongs to: added once every layer's new place is known.
-  std::vector<std::pair<std::size_t, Rect>> changed;
+  std::vector<std::pair<std::size_t, Rect>>& changed = changed_;
+  changed.clear();
   for (std::size_t index = 0; index < layers_.size(); ++index) {
     Layer& layer = layers_[index];
     const TImage& image = *layer.image;
@@ -540,7 +548,8 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
   // Where an opaque picture is drawn over a change, the frame shows that picture as before (or,
   // when it changed too, its own change covers it): a pipe's end under the ground bar damages
   // nothing.
-  std::vector<Rect> pieces, next;
+  std::vector<Rect>& pieces = pieces_;
+  std::vector<Rect>& next = next_;
   for (const auto& [index, rect] : changed) {
     pieces.assign(1, rect);
     for (std::size_t above = index + 1; above < layers_.size() && !pieces.empty(); ++above) {

@@ -90,7 +90,8 @@ class Damage {
 // The area some rectangles cover, as a window system keeps a region: bands top to bottom, each
 // a run of rows split into spans left to right that neither overlap nor touch, every span of a
 // band as high as the band, and no band with the same spans as the one right above it.
-std::vector<Rect> inBands(const std::vector<Rect>& rects);
+// Into `bands`, whatever it held; it keeps its capacity from one call to the next.
+void inBands(const std::vector<Rect>& rects, std::vector<Rect>& bands);
 
 Rect deviceRect(float x, float y, float width, float height, double scale);
 
@@ -171,6 +172,10 @@ class PictureLayers {
                           std::uint32_t* to, std::ptrdiff_t stride);
 
   std::vector<Layer> layers_;
+  // Kept from one sync to the next so that a tick allocates nothing.
+  std::vector<std::pair<std::size_t, Rect>> changed_;
+  std::vector<Rect> pieces_;
+  std::vector<Rect> next_;
   Source source_;
   Scaler scaler_;
   double scale_ = 0;

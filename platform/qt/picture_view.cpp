@@ -67,25 +67,26 @@ void PictureView::sync() {
 }
 
 void PictureView::syncAt(qreal ratio) {
-  composition::Damage damage;
+  composition::Damage& damage = damage_;
+  damage.clear();
   layers_.sync(ratio, areaOf(*this, ratio), damage);
   ratio_ = ratio;
   if (damage.empty()) return;
   // One region for all that changed, made in the form Qt keeps regions in: marking each
   // rectangle dirty on its own would have Qt merge it into the others, at a cost that grows
   // with each.
-  std::vector<composition::Rect> logical;
-  logical.reserve(damage.rects().size());
+  logical_.clear();
   for (const composition::Rect& rect : damage.rects()) {
     const QRect shown = toLogical(rect, ratio);
-    logical.push_back({shown.left(), shown.top(), shown.right() + 1, shown.bottom() + 1});
+    logical_.push_back({shown.left(), shown.top(), shown.right() + 1, shown.bottom() + 1});
   }
-  std::vector<QRect> bands;
-  for (const composition::Rect& band : composition::inBands(logical)) {
-    bands.emplace_back(band.left, band.top, band.width(), band.height());
+  composition::inBands(logical_, bands_);
+  region_.clear();
+  for (const composition::Rect& band : bands_) {
+    region_.emplace_back(band.left, band.top, band.width(), band.height());
   }
   QRegion region;
-  region.setRects(bands.data(), static_cast<int>(bands.size()));
+  region.setRects(region_.data(), static_cast<int>(region_.size()));
   update(region);
 }
 
@@ -143,7 +144,8 @@ void PictureView::paintEvent(QPaintEvent* event) {
   const qreal applied = painter.deviceTransform().m11();
   if (ratio <= 0 || applied <= 0) return;
   if (ratio != ratio_) syncAt(ratio);
-  composition::Damage parts;
+  composition::Damage& parts = parts_;
+  parts.clear();
   const QRect area(QPoint(), QSize(areaOf(*this, ratio).width(), areaOf(*this, ratio).height()));
   for (const QRect& rect : event->region()) {
     const QRect part = toDevice(rect, ratio) & area;

@@ -2,8 +2,10 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "../controls.h"
+
 #include "composition.h"
 
 class QPainter;
@@ -40,6 +42,12 @@ class PictureView : public QWidget {
   std::uint32_t background() const;
 
   composition::PictureLayers layers_;
+  // Kept from one tick to the next so that a tick allocates nothing.
+  composition::Damage damage_;
+  composition::Damage parts_;
+  std::vector<composition::Rect> logical_;
+  std::vector<composition::Rect> bands_;
+  std::vector<QRect> region_;
   qreal ratio_ = 0;          // the device pixel ratio the layers were last taken at
   bool incomplete_ = false;  // a part could not be drawn: draw everything at the next change
 };

@@ -601,7 +601,8 @@ TEST(DamageRegion, InBandsCoversTheSameAreaInTheFormOfAWindowSystemRegion) {
     cases.push_back(rects);
   }
   for (const auto& rects : cases) {
-    const std::vector<Rect> bands = composition::inBands(rects);
+    std::vector<Rect> bands = {{1, 2, 3, 4}};  // what it held before does not count
+    composition::inBands(rects, bands);
     std::vector<int> covered(100 * 500, 0);
     for (const Rect& rect : rects) {
       for (int y = rect.top; y < rect.bottom; ++y) {
@@ -657,6 +658,18 @@ TEST(DeviceRects, NeighboursMeetAtEveryScaleAndFarOrNegativeOnesStayBounded) {
     }
   }
   EXPECT_TRUE(composition::deviceRect(10, 10, -5, 20, 2).empty());
+  // Halves away from zero, on both sides of it, as every shell rounds.
+  const struct {
+    float x;
+    double scale;
+    int left;
+  } halves[] = {{0.5f, 1, 1},    {1.5f, 1, 2},      {-0.5f, 1, -1}, {-1.5f, 1, -2},
+                {0.4f, 1.25, 1}, {-0.4f, 1.25, -1}, {0.3f, 1.5, 0}, {-0.3f, 1.5, 0},
+                {2.49f, 1, 2},   {-2.49f, 1, -2}};
+  for (const auto& half : halves) {
+    EXPECT_EQ(composition::deviceRect(half.x, 0, 1, 1, half.scale).left, half.left)
+        << half.x << " at " << half.scale;
+  }
   const Rect far = composition::deviceRect(1.0e30f, -1.0e30f, 1.0e30f, 3, 8);
   EXPECT_LE(far.left, 8000000);
   EXPECT_GE(far.top, -8000000);

@@ -120,6 +120,37 @@ const TControl* parentControlOf(const TControl& control) {
   for (; i < count; ++i) to[i] = over(from[i], to[i]);
 }
 
+// One partly transparent pixel over each of a column of others, a row below one another.
+[[gnu::always_inline]] inline void blendColumnOf(std::uint32_t* to, std::ptrdiff_t step,
+                                                 std::uint32_t pixel, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  // What the pixel lets through of each channel beneath, worked out once for the column.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i top = _mm_set1_epi32(static_cast<int>(pixel));
+  const __m128i through = _mm_xor_si128(
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpacklo_epi8(top, zero), 0xff), 0xff),
+      _mm_set1_epi16(255));
+  const auto times = [&](__m128i beneath) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(beneath, through), half);
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+  };
+  for (; i + 4 <= count; i += 4, to += 4 * step) {
+    const __m128i beneath = fourOf(to, step);
+    const __m128i four = _mm_add_epi8(
+        _mm_packus_epi16(times(_mm_unpacklo_epi8(beneath, zero)),
+                         times(_mm_unpackhi_epi8(beneath, zero))),
+        top);
+    to[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(four));
+    to[step] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(four, 4)));
+    to[2 * step] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(four, 8)));
+    to[3 * step] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(four, 12)));
+  }
+#endif
+  for (; i < count; ++i, to += step) *to = over(pixel, *to);
+}
+
 // A column of partly transparent pixels over another, each a row below the one before.
 [[gnu::always_inline]] inline void blendColumn(std::uint32_t* to, std::ptrdiff_t toStep,
                                                const std::uint32_t* from, std::ptrdiff_t fromStep,
@@ -598,7 +629,8 @@ void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
       }
       x = end;
     }
-    // The same runs as the row above: that row's band grows by this one.
+    // The same runs as the row above: that row's band grows by this one; but a band of rows
+    // all alike (a pipe's body) stays so, and other rows start a band of their own.
     if (!layer.bands.empty()) {
       Layer::Band& above = layer.bands.back();
       const auto same = [&layer](const Layer::Run& a, const Layer::Run& b) {
@@ -608,12 +640,16 @@ void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
       const auto rowRuns = layer.runs.begin() + static_cast<std::ptrdiff_t>(first);
       if (above.endRun - above.firstRun == layer.runs.size() - first &&
           std::equal(rowRuns, layer.runs.end(), aboveRuns, same)) {
-        layer.runs.resize(first);
-        above.bottom = y + 1;
-        continue;
+        const bool alike = std::equal(row, row + pixels.width, row - pixels.width);
+        if (alike || !above.uniform || above.bottom - above.top == 1) {
+          layer.runs.resize(first);
+          above.bottom = y + 1;
+          above.uniform = above.uniform && alike;
+          continue;
+        }
       }
     }
-    layer.bands.push_back({y, y + 1, first, layer.runs.size()});
+    layer.bands.push_back({y, y + 1, first, layer.runs.size(), true});
   }
 }
 
@@ -751,6 +787,8 @@ void PictureLayers::composeRows(const Layer& layer, const Pixels& pixels, const 
         for (int row = 0; row < rows; ++row, at += stride, pixel += pixels.width) {
           std::memcpy(at, pixel, count * sizeof *at);
         }
+      } else if (count == 1 && band->uniform) {  // a pipe's edge, the same all the way down
+        blendColumnOf(at, stride, *pixel, rows);
       } else if (count == 1) {  // an edge a pixel wide, as a scaled picture's often is
         blendColumn(at, stride, pixel, pixels.width, rows);
       } else {

@@ -156,6 +156,7 @@ class PictureLayers {
       int bottom;
       std::size_t firstRun;
       std::size_t endRun;
+      bool uniform;  // every row the same pixels (a picture stretched from identical rows)
     };
     std::vector<Run> runs;
     std::vector<Band> bands;  // top to bottom, every row in one; none for an opaque picture

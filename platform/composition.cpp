@@ -120,6 +120,58 @@ const TControl* parentControlOf(const TControl& control) {
   for (; i < count; ++i) to[i] = over(from[i], to[i]);
 }
 
+// A strip of opaque pixels copied, `count` a row, one row below another. A strip beside a pipe
+// is a few pixels wide: what it takes is chosen once for the strip, and each row is then a load
+// and a store or two; a wider one is the library's.
+[[gnu::always_inline]] inline void copyStrip(std::uint32_t* to, std::ptrdiff_t toStep,
+                                             const std::uint32_t* from, std::ptrdiff_t fromStep,
+                                             int count, int rows) {
+  if (count <= 0) return;
+#if defined(__SSE2__)
+  const auto load = [](const std::uint32_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const auto store = [](std::uint32_t* at, __m128i four) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), four);
+  };
+  // Two or four copies of four pixels that overlap where the count is not a multiple of four.
+  if (count >= 8 && count <= 16) {
+    for (int row = 0; row < rows; ++row, to += toStep, from += fromStep) {
+      const __m128i a = load(from);
+      const __m128i b = load(from + 4);
+      const __m128i c = load(from + count - 8);
+      const __m128i d = load(from + count - 4);
+      store(to, a);
+      store(to + 4, b);
+      store(to + count - 8, c);
+      store(to + count - 4, d);
+    }
+    return;
+  }
+  if (count >= 4 && count < 8) {
+    for (int row = 0; row < rows; ++row, to += toStep, from += fromStep) {
+      const __m128i a = load(from);
+      const __m128i b = load(from + count - 4);
+      store(to, a);
+      store(to + count - 4, b);
+    }
+    return;
+  }
+  if (count < 4) {
+    const int middle = count / 2;
+    for (int row = 0; row < rows; ++row, to += toStep, from += fromStep) {
+      to[0] = from[0];
+      to[middle] = from[middle];
+      to[count - 1] = from[count - 1];
+    }
+    return;
+  }
+#endif
+  for (int row = 0; row < rows; ++row, to += toStep, from += fromStep) {
+    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof *to);
+  }
+}
+
 // One partly transparent pixel over each of a column of others, a row below one another.
 [[gnu::always_inline]] inline void blendColumnOf(std::uint32_t* to, std::ptrdiff_t step,
                                                  std::uint32_t pixel, int count) {
@@ -138,10 +190,9 @@ const TControl* parentControlOf(const TControl& control) {
   };
   for (; i + 4 <= count; i += 4, to += 4 * step) {
     const __m128i beneath = fourOf(to, step);
-    const __m128i four = _mm_add_epi8(
-        _mm_packus_epi16(times(_mm_unpacklo_epi8(beneath, zero)),
-                         times(_mm_unpackhi_epi8(beneath, zero))),
-        top);
+    const __m128i four = _mm_add_epi8(_mm_packus_epi16(times(_mm_unpacklo_epi8(beneath, zero)),
+                                                       times(_mm_unpackhi_epi8(beneath, zero))),
+                                      top);
     to[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(four));
     to[step] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(four, 4)));
     to[2 * step] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(four, 8)));
@@ -649,7 +700,16 @@ void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
         }
       }
     }
-    layer.bands.push_back({y, y + 1, first, layer.runs.size(), true});
+    int coverLeft = 0;
+    int coverRight = 0;
+    for (std::size_t r = first; r < layer.runs.size(); ++r) {
+      const Layer::Run& run = layer.runs[r];
+      if (run.opaque && run.end - run.begin > coverRight - coverLeft) {
+        coverLeft = run.begin;
+        coverRight = run.end;
+      }
+    }
+    layer.bands.push_back({y, y + 1, first, layer.runs.size(), true, coverLeft, coverRight});
   }
 }
 
@@ -708,11 +768,31 @@ void PictureLayers::composeAt(const Surface& surface, int left, int top, const D
         std::fill(pixelAt(part.left, y), pixelAt(part.right, y), background);
       }
     }
+    // The topmost picture in the part, when it lets something through (a pipe, the bird): what
+    // its opaque runs will cover, the opaque pictures beneath it need not draw first.
+    std::size_t over = layers_.size();
+    Rect overShown;
+    for (std::size_t i = layers_.size(); i-- > first + 1;) {
+      Layer& layer = layers_[i];
+      const Rect shown = intersected(intersected(layer.rect, layer.clip), part);
+      if (layer.source == nullptr || shown.empty()) continue;
+      const Pixels* pixels = layer.source->opaque ? nullptr : readyFor(layer);
+      if (pixels != nullptr && !pixels->opaque) {
+        over = i;
+        overShown = shown;
+      }
+      break;
+    }
     for (std::size_t i = first; i < layers_.size(); ++i) {
       Layer& layer = layers_[i];
       const Rect shown = intersected(intersected(layer.rect, layer.clip), part);
       if (shown.empty()) continue;
       const Pixels* pixels = readyFor(layer);
+      if (pixels != nullptr && pixels->opaque && i < over && over < layers_.size()) {
+        composeRowsUnder(layer, *pixels, shown, layers_[over], overShown,
+                         pixelAt(shown.left, shown.top), surface.stride);
+        continue;
+      }
       if (pixels == nullptr) {
         if (!drawnInParts(layer)) continue;
         const Rect inside{shown.left - layer.rect.left, shown.top - layer.rect.top,
@@ -747,6 +827,46 @@ void PictureLayers::composeAt(const Surface& surface, int left, int top, const D
       composeRows(layer, *pixels, shown, pixelAt(shown.left, shown.top), surface.stride);
     }
   }
+}
+
+void PictureLayers::composeRowsUnder(const Layer& layer, const Pixels& pixels, const Rect& shown,
+                                     const Layer& over, const Rect& overShown, std::uint32_t* to,
+                                     std::ptrdiff_t stride) {
+  const std::uint32_t* const from =
+      pixels.data.data() + static_cast<std::ptrdiff_t>(shown.top - layer.rect.top) * pixels.width +
+      (shown.left - layer.rect.left);
+  // Rows [begin, end) of the part but for the columns [hideLeft, hideRight), frame coordinates.
+  const auto rows = [&](int begin, int end, int hideLeft, int hideRight) {
+    if (begin >= end) return;
+    hideLeft = std::clamp(hideLeft, shown.left, shown.right);
+    hideRight = std::clamp(hideRight, hideLeft, shown.right);
+    std::uint32_t* const into = to + static_cast<std::ptrdiff_t>(begin - shown.top) * stride;
+    const std::uint32_t* const out =
+        from + static_cast<std::ptrdiff_t>(begin - shown.top) * pixels.width;
+    const int skip = hideRight - shown.left;
+    copyStrip(into, stride, out, pixels.width, hideLeft - shown.left, end - begin);
+    copyStrip(into + skip, stride, out + skip, pixels.width, shown.right - hideRight, end - begin);
+  };
+  const int top = std::clamp(overShown.top, shown.top, shown.bottom);
+  const int bottom = std::clamp(overShown.bottom, top, shown.bottom);
+  rows(shown.top, top, shown.right, shown.right);
+  // The bands of the picture above, in frame rows.
+  const int shift = over.rect.top;
+  const auto firstBand =
+      std::partition_point(over.bands.begin(), over.bands.end(),
+                           [&](const Layer::Band& band) { return band.bottom + shift <= top; });
+  int done = top;
+  for (auto band = firstBand; band != over.bands.end() && band->top + shift < bottom; ++band) {
+    const int end = std::min(band->bottom + shift, bottom);
+    if (band->coverLeft < band->coverRight) {
+      rows(done, end, std::max(over.rect.left + band->coverLeft, overShown.left),
+           std::min(over.rect.left + band->coverRight, overShown.right));
+    } else {
+      rows(done, end, shown.right, shown.right);
+    }
+    done = end;
+  }
+  rows(done, shown.bottom, shown.right, shown.right);
 }
 
 void PictureLayers::composeRows(const Layer& layer, const Pixels& pixels, const Rect& shown,

@@ -156,7 +156,9 @@ class PictureLayers {
       int bottom;
       std::size_t firstRun;
       std::size_t endRun;
-      bool uniform;  // every row the same pixels (a picture stretched from identical rows)
+      bool uniform;   // every row the same pixels (a picture stretched from identical rows)
+      int coverLeft;  // its widest opaque run, which hides whatever is beneath it
+      int coverRight;
     };
     std::vector<Run> runs;
     std::vector<Band> bands;  // top to bottom, every row in one; none for an opaque picture
@@ -171,6 +173,11 @@ class PictureLayers {
   // The rows of a ready picture where it shows in a part, into the part's first pixel.
   static void composeRows(const Layer& layer, const Pixels& pixels, const Rect& shown,
                           std::uint32_t* to, std::ptrdiff_t stride);
+  // The same for an opaque picture, but for what the opaque runs of `over` (a picture drawn
+  // later, shown at `overShown`) will hide.
+  static void composeRowsUnder(const Layer& layer, const Pixels& pixels, const Rect& shown,
+                               const Layer& over, const Rect& overShown, std::uint32_t* to,
+                               std::ptrdiff_t stride);
 
   std::vector<Layer> layers_;
   // Kept from one sync to the next so that a tick allocates nothing.

@@ -72,6 +72,10 @@ void scalePartInto(const Pixels& source, int width, int height, const Rect& part
 class Damage {
  public:
   void add(const Rect& rect);
+  // The same for a rectangle known to overlap none of those added (a region's): nothing to cut.
+  void addApart(const Rect& rect) {
+    if (!rect.empty()) join(rect);
+  }
   void clear() { rects_.clear(); }
   bool empty() const { return rects_.empty(); }
   const std::vector<Rect>& rects() const { return rects_; }

@@ -147,9 +147,18 @@ void PictureView::paintEvent(QPaintEvent* event) {
   composition::Damage& parts = parts_;
   parts.clear();
   const QRect area(QPoint(), QSize(areaOf(*this, ratio).width(), areaOf(*this, ratio).height()));
+  // A region's rectangles never overlap, nor do their device pixels at a whole ratio; at any
+  // other, rounding outwards can make neighbours share a row or a column.
+  const bool apart = ratio == std::floor(ratio);
   for (const QRect& rect : event->region()) {
     const QRect part = toDevice(rect, ratio) & area;
-    if (!part.isEmpty()) parts.add({part.left(), part.top(), part.right() + 1, part.bottom() + 1});
+    if (part.isEmpty()) continue;
+    const composition::Rect device{part.left(), part.top(), part.right() + 1, part.bottom() + 1};
+    if (apart) {
+      parts.addApart(device);
+    } else {
+      parts.add(device);
+    }
   }
   if (composeInPlace(painter, ratio, parts)) return;
 

@@ -134,8 +134,19 @@ const TControl* parentControlOf(const TControl& control) {
   const auto store = [](std::uint32_t* at, __m128i four) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), four);
   };
-  // Two or four copies of four pixels that overlap where the count is not a multiple of four.
-  if (count >= 8 && count <= 16) {
+  // Copies of four pixels (or two) that overlap where the count is not a multiple of them.
+  if (count >= 8 && count <= 12) {
+    for (int row = 0; row < rows; ++row, to += toStep, from += fromStep) {
+      const __m128i a = load(from);
+      const __m128i b = load(from + 4);
+      const __m128i c = load(from + count - 4);
+      store(to, a);
+      store(to + 4, b);
+      store(to + count - 4, c);
+    }
+    return;
+  }
+  if (count > 12 && count <= 16) {
     for (int row = 0; row < rows; ++row, to += toStep, from += fromStep) {
       const __m128i a = load(from);
       const __m128i b = load(from + 4);
@@ -157,12 +168,16 @@ const TControl* parentControlOf(const TControl& control) {
     }
     return;
   }
-  if (count < 4) {
-    const int middle = count / 2;
+  if (count == 1) {
+    for (int row = 0; row < rows; ++row, to += toStep, from += fromStep) *to = *from;
+    return;
+  }
+  if (count < 4) {  // two, or three as two that overlap
     for (int row = 0; row < rows; ++row, to += toStep, from += fromStep) {
-      to[0] = from[0];
-      to[middle] = from[middle];
-      to[count - 1] = from[count - 1];
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 2));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 2), b);
     }
     return;
   }

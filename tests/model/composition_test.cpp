@@ -35,10 +35,12 @@ std::uint32_t premultiplied(std::uint32_t alpha, std::uint32_t red, std::uint32_
 // A picture whose every pixel differs from its neighbours; unless opaque, with a transparent
 // surround and, inside it, a half-transparent ring as the bird's edges have, in four rows of
 // every sixteen; in the others a hard edge as the pipes have, which scaling makes a pixel wide.
+// Through its middle half, like a pipe's body, every row is the same.
 Pixels testPicture(int width, int height, bool opaque, std::uint32_t seed) {
   Pixels picture{width, height, {}, opaque};
   picture.data.reserve(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
+  for (int row = 0; row < height; ++row) {
+    const int y = row > height / 4 && row < height * 3 / 4 ? height / 4 : row;
     const bool ring = y % 16 < 4;
     for (int x = 0; x < width; ++x) {
       const int edge = std::min({x, y, width - 1 - x, height - 1 - y});

@@ -695,8 +695,10 @@ void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
       }
       x = end;
     }
-    // The same runs as the row above: that row's band grows by this one; but a band of rows
-    // all alike (a pipe's body) stays so, and other rows start a band of their own.
+    // The same runs as the row above: that row's band grows by this one. But rows all alike (a
+    // pipe's body) make a band of their own, drawn as such: a row unlike those ends it, and a
+    // row like the one above, in a band of rows unlike, starts one with it.
+    int top = y;
     if (!layer.bands.empty()) {
       Layer::Band& above = layer.bands.back();
       const auto same = [&layer](const Layer::Run& a, const Layer::Run& b) {
@@ -707,11 +709,15 @@ void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
       if (above.endRun - above.firstRun == layer.runs.size() - first &&
           std::equal(rowRuns, layer.runs.end(), aboveRuns, same)) {
         const bool alike = std::equal(row, row + pixels.width, row - pixels.width);
-        if (alike || !above.uniform || above.bottom - above.top == 1) {
+        if (alike ? above.uniform : !above.uniform || above.bottom - above.top == 1) {
           layer.runs.resize(first);
           above.bottom = y + 1;
           above.uniform = above.uniform && alike;
           continue;
+        }
+        if (alike) {  // a band of two rows or more, unlike: its last row goes to the new one
+          above.bottom = y - 1;
+          top = y - 1;
         }
       }
     }
@@ -724,7 +730,7 @@ void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
         coverRight = run.end;
       }
     }
-    layer.bands.push_back({y, y + 1, first, layer.runs.size(), true, coverLeft, coverRight});
+    layer.bands.push_back({top, y + 1, first, layer.runs.size(), true, coverLeft, coverRight});
   }
 }
 

@@ -187,6 +187,125 @@ const TControl* parentControlOf(const TControl& control) {
   }
 }
 
+#if defined(__SSE2__)
+// The same row of opaque pixels, 4 to 64 of them, into each of `rows` rows one below another:
+// held in registers for all of them (the cases name each block, so that none is kept in
+// memory), where copying a row at a time would load them again for each.
+[[gnu::always_inline]] inline void repeatRow(std::uint32_t* to, std::ptrdiff_t step,
+                                             const std::uint32_t* row, int count, int rows) {
+  const auto load = [row](int at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+  };
+  const int blocks = (count - 1) / 4;  // those before the last, which ends at the count
+  __m128i block[15] = {};
+  switch (blocks) {
+    case 15:
+      block[14] = load(56);
+      [[fallthrough]];
+    case 14:
+      block[13] = load(52);
+      [[fallthrough]];
+    case 13:
+      block[12] = load(48);
+      [[fallthrough]];
+    case 12:
+      block[11] = load(44);
+      [[fallthrough]];
+    case 11:
+      block[10] = load(40);
+      [[fallthrough]];
+    case 10:
+      block[9] = load(36);
+      [[fallthrough]];
+    case 9:
+      block[8] = load(32);
+      [[fallthrough]];
+    case 8:
+      block[7] = load(28);
+      [[fallthrough]];
+    case 7:
+      block[6] = load(24);
+      [[fallthrough]];
+    case 6:
+      block[5] = load(20);
+      [[fallthrough]];
+    case 5:
+      block[4] = load(16);
+      [[fallthrough]];
+    case 4:
+      block[3] = load(12);
+      [[fallthrough]];
+    case 3:
+      block[2] = load(8);
+      [[fallthrough]];
+    case 2:
+      block[1] = load(4);
+      [[fallthrough]];
+    case 1:
+      block[0] = load(0);
+      [[fallthrough]];
+    default:
+      break;
+  }
+  const __m128i last = load(count - 4);
+  for (int y = 0; y < rows; ++y, to += step) {
+    const auto store = [to](int at, __m128i four) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), four);
+    };
+    switch (blocks) {
+      case 15:
+        store(56, block[14]);
+        [[fallthrough]];
+      case 14:
+        store(52, block[13]);
+        [[fallthrough]];
+      case 13:
+        store(48, block[12]);
+        [[fallthrough]];
+      case 12:
+        store(44, block[11]);
+        [[fallthrough]];
+      case 11:
+        store(40, block[10]);
+        [[fallthrough]];
+      case 10:
+        store(36, block[9]);
+        [[fallthrough]];
+      case 9:
+        store(32, block[8]);
+        [[fallthrough]];
+      case 8:
+        store(28, block[7]);
+        [[fallthrough]];
+      case 7:
+        store(24, block[6]);
+        [[fallthrough]];
+      case 6:
+        store(20, block[5]);
+        [[fallthrough]];
+      case 5:
+        store(16, block[4]);
+        [[fallthrough]];
+      case 4:
+        store(12, block[3]);
+        [[fallthrough]];
+      case 3:
+        store(8, block[2]);
+        [[fallthrough]];
+      case 2:
+        store(4, block[1]);
+        [[fallthrough]];
+      case 1:
+        store(0, block[0]);
+        [[fallthrough]];
+      default:
+        break;
+    }
+    store(count - 4, last);
+  }
+}
+#endif
+
 // One partly transparent pixel over each of a column of others, a row below one another.
 [[gnu::always_inline]] inline void blendColumnOf(std::uint32_t* to, std::ptrdiff_t step,
                                                  std::uint32_t pixel, int count) {
@@ -924,6 +1043,12 @@ void PictureLayers::composeRows(const Layer& layer, const Pixels& pixels, const 
       const auto count = static_cast<std::size_t>(end - begin);
       std::uint32_t* at = into + begin;
       const std::uint32_t* pixel = out + begin;
+#if defined(__SSE2__)
+      if (run.opaque && band->uniform && count >= 4 && count <= 64) {  // a pipe's body
+        repeatRow(at, stride, pixel, static_cast<int>(count), rows);
+        continue;
+      }
+#endif
       if (run.opaque) {
         for (int row = 0; row < rows; ++row, at += stride, pixel += pixels.width) {
           std::memcpy(at, pixel, count * sizeof *at);

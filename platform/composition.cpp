@@ -106,7 +106,7 @@ const TControl* parentControlOf(const TControl& control) {
 }
 #endif
 
-// The same over pixels none of which is clear or opaque.
+// A run of partly transparent pixels (none clear, none opaque) over a run of others.
 [[gnu::always_inline]] inline void blendPartial(std::uint32_t* to, const std::uint32_t* from,
                                                 int count) {
   int i = 0;

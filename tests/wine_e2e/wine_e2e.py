@@ -583,12 +583,28 @@ def screen_text(typescript):
     return text.replace("\r", "")
 
 
+# Libraries a start has no use for: COM and the accessible objects (a screen reader's), shell32
+# (a command line to split), the CryptoAPI's provider and what it brings; p11-kit is what that
+# provider leaves mapped under Wine after it is unloaded again.
+ON_DEMAND_LIBRARIES = re.compile(r"/(ole32|oleaut32|oleacc|combase|rpcrt4|shell32|rsaenh|"
+                                 r"crypt32|bcrypt)\.dll$|/libp11-kit\.so", re.IGNORECASE)
+
+
+def mapped(process, pattern):
+    with open(f"/proc/{process.pid}/maps") as maps:
+        return sorted({os.path.basename(line.split()[-1]) for line in maps
+                       if pattern.search(line.split()[-1])})
+
+
 def case_play(arguments, report):
     with session(arguments, report) as (wine, work, start_game):
         game = start_game()
         game.activate()
         check_window(game, report, CLIENT)
         check_scene(game, report)
+        loaded = mapped(game.process, ON_DEMAND_LIBRARIES)
+        report.check("started without COM, oleacc, shell32 or the CryptoAPI", not loaded,
+                     " ".join(loaded))
         check_ticks(game, report)
         button = (game.px(40), game.px(464))
         steps = (

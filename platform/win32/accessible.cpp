@@ -11,8 +11,9 @@ namespace shell {
 namespace {
 
 // COM, the standard accessible objects and BSTRs are a screen reader's business: their DLLs
-// (ole32 with combase and rpcrt4, oleaut32, oleacc; 1.4 MB of a start under Wine) are loaded when
-// the first reader asks, not by every start. Looked up by their declared types; null when missing.
+// (oleacc, oleaut32, and ole32 where the input methods have not loaded it already) are loaded
+// when the first reader asks, not by every start. Looked up by their declared types; null when
+// missing.
 template <typename Function>
 Function* onDemand(Function* /*declared*/, const wchar_t* dll, const char* name) {
   // A function pointer of another type, as GetProcAddress's always is.

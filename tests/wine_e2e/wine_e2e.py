@@ -583,11 +583,12 @@ def screen_text(typescript):
     return text.replace("\r", "")
 
 
-# Libraries a start has no use for: COM and the accessible objects (a screen reader's), shell32
+# Libraries a start has no use for: the accessible objects and BSTRs (a screen reader's), shell32
 # (a command line to split), the CryptoAPI's provider and what it brings; p11-kit is what that
-# provider leaves mapped under Wine after it is unloaded again.
-ON_DEMAND_LIBRARIES = re.compile(r"/(ole32|oleaut32|oleacc|combase|rpcrt4|shell32|rsaenh|"
-                                 r"crypt32|bcrypt)\.dll$|/libp11-kit\.so", re.IGNORECASE)
+# provider leaves mapped under Wine after it is unloaded again. (ole32 is not among them: Wine's
+# imm32 starts COM on every thread that makes a window, as Windows' input methods do.)
+ON_DEMAND_LIBRARIES = re.compile(r"/(oleaut32|oleacc|shell32|rsaenh|crypt32|bcrypt)\.dll$|"
+                                 r"/libp11-kit\.so", re.IGNORECASE)
 
 
 def mapped(process, pattern):
@@ -603,7 +604,7 @@ def case_play(arguments, report):
         check_window(game, report, CLIENT)
         check_scene(game, report)
         loaded = mapped(game.process, ON_DEMAND_LIBRARIES)
-        report.check("started without COM, oleacc, shell32 or the CryptoAPI", not loaded,
+        report.check("started without oleacc, oleaut32, shell32 or the CryptoAPI", not loaded,
                      " ".join(loaded))
         check_ticks(game, report)
         button = (game.px(40), game.px(464))

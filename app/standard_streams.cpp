@@ -39,12 +39,46 @@ HANDLE ConsoleOf(std::FILE* Stream) {
   return Handle;
 }
 
+// Whether anything follows the program's own name, read as CommandLineToArgvW reads it: up to
+// the closing quote when the line starts with one, else up to the first space or tab.
+bool HasArguments(const wchar_t* Line) {
+  if (*Line == L'"') {
+    do ++Line;
+    while (*Line != L'\0' && *Line != L'"');
+    if (*Line == L'"') ++Line;
+  } else {
+    while (*Line != L'\0' && *Line != L' ' && *Line != L'\t') ++Line;
+  }
+  while (*Line == L' ' || *Line == L'\t') ++Line;
+  return *Line != L'\0';
+}
+
+// shell32 splits the line, and is loaded only when there is something to split: with the shlwapi
+// it brings, it is 0.8 MB of a start under Wine. From the system's folder (Windows 7 without its
+// 2011 loader update refuses the flag; shell32 is one of its known DLLs, which come from there
+// whatever the search order).
+decltype(&::CommandLineToArgvW) Splitter() {
+  HMODULE Shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (Shell == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    Shell = LoadLibraryW(L"shell32.dll");
+  }
+  const FARPROC Found = Shell != nullptr ? GetProcAddress(Shell, "CommandLineToArgvW") : nullptr;
+  return reinterpret_cast<decltype(&::CommandLineToArgvW)>(reinterpret_cast<void (*)()>(Found));
+}
+
 }  // namespace
 
-std::vector<std::string> ProgramArguments(int /*argc*/, char* /*argv*/[]) {
-  // argv is in the ANSI code page, which cannot hold most of what a command line may carry.
+std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
+  const wchar_t* Line = GetCommandLineW();
+  if (!HasArguments(Line)) return {};
+  // argv is in the ANSI code page, which cannot hold most of what a command line may carry: it
+  // serves only where shell32 cannot be had.
+  const auto Split = Splitter();
+  if (Split == nullptr) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+  }
   int Count = 0;
-  wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+  wchar_t** Wide = Split(Line, &Count);
   std::vector<std::string> Arguments;
   if (Wide == nullptr) return Arguments;
   for (int I = 1; I < Count; ++I) Arguments.push_back(Utf8Of(Wide[I]));

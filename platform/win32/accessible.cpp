@@ -4,15 +4,39 @@
 
 #include <atomic>
 
+#include "dpi.h"
+
 namespace shell {
 
 namespace {
+
+// COM, the standard accessible objects and BSTRs are a screen reader's business: their DLLs
+// (oleacc, oleaut32, and ole32 where the input methods have not loaded it already) are loaded
+// when the first reader asks, not by every start. Looked up by their declared types; null when
+// missing.
+template <typename Function>
+Function* onDemand(Function* /*declared*/, const wchar_t* dll, const char* name) {
+  // A function pointer of another type, as GetProcAddress's always is.
+  return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(dpi::systemFunction(dll, name)));
+}
+
+// COM on the UI thread, which hands the accessible objects to readers in other processes; started
+// once, by the first reader's question (a thread where someone started it already serves as
+// well). Should it fail, readers in this process still read; those in others get no objects.
+void startCom() {
+  static const bool started = [] {
+    const auto initialize = onDemand(&::CoInitializeEx, L"ole32.dll", "CoInitializeEx");
+    return initialize != nullptr && SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED));
+  }();
+  static_cast<void>(started);
+}
 
 bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
 HRESULT giveString(const std::wstring& text, BSTR* result) {
   if (result == nullptr) return E_POINTER;
-  *result = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  static const auto allocate = onDemand(&::SysAllocStringLen, L"oleaut32.dll", "SysAllocStringLen");
+  *result = allocate != nullptr ? allocate(text.data(), static_cast<UINT>(text.size())) : nullptr;
   return *result != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -154,25 +178,23 @@ class AccessibleControl final : public IAccessible {
 LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam,
                         const std::shared_ptr<const AccessibleFacts>& facts) {
   if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
+  startCom();
+  static const auto createStandard =
+      onDemand(&::CreateStdAccessibleObject, L"oleacc.dll", "CreateStdAccessibleObject");
+  static const auto handOn = onDemand(&::LresultFromObject, L"oleacc.dll", "LresultFromObject");
+  if (createStandard == nullptr || handOn == nullptr) return 0;
   // __uuidof, not IID_IAccessible: oleacc's import library offers that name as a function thunk
   // of the DLL's export, which a static link takes for the GUID's bytes.
   IAccessible* standard = nullptr;
-  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
-                                       reinterpret_cast<void**>(&standard)))) {
+  if (FAILED(createStandard(window, OBJID_CLIENT, __uuidof(IAccessible),
+                            reinterpret_cast<void**>(&standard)))) {
     return 0;
   }
   auto* control = new AccessibleControl(standard, facts);
   standard->Release();
-  const LRESULT answer = LresultFromObject(__uuidof(IAccessible), wParam, control);
+  const LRESULT answer = handOn(__uuidof(IAccessible), wParam, control);
   control->Release();  // LresultFromObject keeps what it hands on
   return answer > 0 ? answer : 0;
-}
-
-void startCom() {
-  // Once per process: the window and everything it shows live on the one UI thread. Should it
-  // fail, readers in this process still read; those in others get no objects.
-  static const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  static_cast<void>(started);
 }
 
 void announceChange(HWND window, DWORD event) {

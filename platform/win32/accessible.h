@@ -21,14 +21,11 @@ struct AccessibleFacts {
 // Answers WM_GETOBJECT for the client object of a control's window with Windows' standard object
 // for it, its name, value and role taken from the facts as they are when a reader asks. Gives 0
 // for any other object asked for (the window's default answer is then the one to give), or when
-// no object could be made. The facts outlive nothing: once the view that keeps them is gone, a
-// reader still holding the object is told it is disconnected.
+// no object could be made. The first question starts COM on the calling thread, the UI thread. The
+// facts outlive nothing: once the view that keeps them is gone, a reader still holding the object
+// is told it is disconnected.
 LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam,
                         const std::shared_ptr<const AccessibleFacts>& facts);
-
-// COM on the UI thread, which hands the accessible objects to readers in other processes. A
-// thread where someone started it already serves as well.
-void startCom();
 
 // Tells listening readers that the name or the value of the window's client object changed.
 void announceChange(HWND window, DWORD event);

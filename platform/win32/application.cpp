@@ -1,5 +1,6 @@
-// The application object on Win32: the process's DPI awareness, COM, the common controls,
-// started once; one window per form; the message loop.
+// The application object on Win32: the process's DPI awareness and the common controls, started
+// once (COM waits for the first screen reader: accessible.cpp); one window per form; the message
+// loop.
 
 #include "../application.h"
 
@@ -12,7 +13,6 @@
 #include <exception>
 #include <string>
 
-#include "accessible.h"
 #include "control_sync.h"
 #include "dpi.h"
 #include "form_window.h"
@@ -85,7 +85,6 @@ void TApplication::Initialize() {
   shell::dpi::makeProcessAware();
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   if (!InitCommonControlsEx(&controls)) giveUp("cannot start the common controls");
-  shell::startCom();
   SetConsoleCtrlHandler(onConsoleSignal, TRUE);
   session_ = std::make_unique<Session>();
 }

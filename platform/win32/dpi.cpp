@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace shell::dpi {
 
@@ -48,8 +49,11 @@ Functions functions() {
     find(all.getDpiForWindow, L"user32.dll", "GetDpiForWindow");
     find(all.adjustWindowRectExForDpi, L"user32.dll", "AdjustWindowRectExForDpi");
     find(all.systemParametersInfoForDpi, L"user32.dll", "SystemParametersInfoForDpi");
-    find(all.setProcessDpiAwareness, L"shcore.dll", "SetProcessDpiAwareness");
-    find(all.getDpiForMonitor, L"shcore.dll", "GetDpiForMonitor");
+    // Windows 8.1's, for when 10's are missing: shcore is not loaded for nothing.
+    if (all.setProcessDpiAwarenessContext == nullptr || all.getDpiForWindow == nullptr) {
+      find(all.setProcessDpiAwareness, L"shcore.dll", "SetProcessDpiAwareness");
+      find(all.getDpiForMonitor, L"shcore.dll", "GetDpiForMonitor");
+    }
     found = all;
   }
   return *found;
@@ -60,8 +64,16 @@ Functions functions() {
 FARPROC systemFunction(const wchar_t* dll, const char* function) {
   HMODULE module = GetModuleHandleW(dll);
   // Only from the system's folder, never one beside the program. Windows 7 without its 2011
-  // loader update refuses the flag; it has no shcore either, which is then as good as missing.
+  // loader update refuses the flag: the DLL is then named by its full path there.
   if (module == nullptr) module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+      const std::wstring path = std::wstring(folder, length) + L"\\" + dll;
+      module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+  }
   return module != nullptr ? GetProcAddress(module, function) : nullptr;
 }
 

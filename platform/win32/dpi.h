@@ -38,7 +38,8 @@ using LookUp = std::function<FARPROC(const wchar_t* dll, const char* function)>;
 // that a test can be an older Windows, or a Windows whose functions answer as the test says.
 void setLookUp(LookUp lookUp);
 
-// The default look-up, for a test's look-up to hand on to.
+// The default look-up, for a test's look-up to hand on to, and for the functions of DLLs the
+// program needs only now and then (a screen reader's), which are loaded when first asked for.
 FARPROC systemFunction(const wchar_t* dll, const char* function);
 
 }  // namespace shell::dpi

@@ -583,12 +583,29 @@ def screen_text(typescript):
     return text.replace("\r", "")
 
 
+# Libraries a start has no use for: the accessible objects and BSTRs (a screen reader's), shell32
+# (a command line to split), the CryptoAPI's provider and what it brings; p11-kit is what that
+# provider leaves mapped under Wine after it is unloaded again. (ole32 is not among them: Wine's
+# imm32 starts COM on every thread that makes a window, as Windows' input methods do.)
+ON_DEMAND_LIBRARIES = re.compile(r"/(oleaut32|oleacc|shell32|rsaenh|crypt32|bcrypt)\.dll$|"
+                                 r"/libp11-kit\.so", re.IGNORECASE)
+
+
+def mapped(process, pattern):
+    with open(f"/proc/{process.pid}/maps") as maps:
+        return sorted({os.path.basename(line.split()[-1]) for line in maps
+                       if pattern.search(line.split()[-1])})
+
+
 def case_play(arguments, report):
     with session(arguments, report) as (wine, work, start_game):
         game = start_game()
         game.activate()
         check_window(game, report, CLIENT)
         check_scene(game, report)
+        loaded = mapped(game.process, ON_DEMAND_LIBRARIES)
+        report.check("started without oleacc, oleaut32, shell32 or the CryptoAPI", not loaded,
+                     " ".join(loaded))
         check_ticks(game, report)
         button = (game.px(40), game.px(464))
         steps = (

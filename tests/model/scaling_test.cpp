@@ -1,7 +1,7 @@
 // The pictures' scaler against its own definition worked out one pixel at a time, on every set of
-// instructions this processor has: the fast paths (rows of one colour filled, neighbours mixed
-// four or eight at a time, a lone pixel given a neighbour counted at nought) must not change a
-// pixel.
+// instructions this processor has: the fast paths (rows of one colour filled, rows the same as
+// the one above copied, neighbours mixed four or eight at a time, a lone pixel given a neighbour
+// counted at nought) must not change a pixel.
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,10 @@ std::uint32_t pixelAt(const Pixels& source, int width, int height, int x, int y)
   return pixel;
 }
 
-// Premultiplied pixels of every alpha, with what the fast paths look for: runs of rows of one
-// colour (and of one colour but for their first or last pixel), each next to rows of many.
+// Premultiplied pixels of every alpha, with what the fast paths look for, in runs of three rows:
+// rows of many colours; of one colour; of one colour but for their first or their last pixel
+// (the same colour down the run, so that neighbours differ in that pixel alone); a row of many
+// colours and two copies of it; three rows of one and the same colour.
 Pixels picture(int width, int height, std::uint32_t seed) {
   Pixels result{width, height, {}, false};
   std::uint32_t state = seed * 2654435761u + 1;
@@ -108,12 +110,20 @@ Pixels picture(int width, int height, std::uint32_t seed) {
     for (int c = 0; c < 3; ++c) pixel |= (alpha == 0 ? 0 : next() % (alpha + 1)) << (8 * c);
     return pixel;
   };
+  std::uint32_t colour = any();
   for (int y = 0; y < height; ++y) {
-    const int kind = (y / 2) % 5;  // rows in pairs: many colours, one, one but the first, ...
-    const std::uint32_t colour = any();
+    const int kind = (y / 3) % 6;
+    const bool firstOfRun = y % 3 == 0;
+    if (firstOfRun || kind == 1) colour = any();
     for (int x = 0; x < width; ++x) {
-      const bool odd = (kind == 2 && x == 0) || (kind == 3 && x == width - 1);
-      result.data.push_back(kind == 0 || kind == 4 || odd ? any() : colour);
+      std::uint32_t pixel = colour;
+      if (kind == 0 || (kind == 4 && firstOfRun) || (kind == 2 && x == 0) ||
+          (kind == 3 && x == width - 1)) {
+        pixel = any();
+      } else if (kind == 4) {
+        pixel = result.data[result.data.size() - static_cast<std::size_t>(width)];
+      }
+      result.data.push_back(pixel);
     }
   }
   return result;

@@ -56,7 +56,42 @@ std::uint32_t roundedWeight(double value) {
 // Enlarging interpolates between the two nearest pixel centres (bilinear); shrinking averages the
 // pixels each output pixel covers, in proportion to how much of each it covers (an area average),
 // as Qt's smooth scaling does. Edges are clamped.
+void addLanes(Taps& taps) {
+  taps.lanes.reserve(4 * taps.weights.size());
+  for (const std::uint16_t weight : taps.weights) taps.lanes.insert(taps.lanes.end(), 4, weight);
+}
+
+// An enlargement's, which the scaler makes most often (and a 4K window's sky at every repaint):
+// the same weights as below, worked out without its lists.
+Taps enlargingTaps(int from, int to, int begin, int end, bool lanes) {
+  Taps taps;
+  const auto count = static_cast<std::size_t>(end - begin);
+  taps.first.reserve(count);
+  taps.count.assign(count, 2);
+  taps.offset.reserve(count);
+  taps.weights.reserve(2 * count);
+  const double ratio = static_cast<double>(from) / to;
+  for (int i = begin; i < end; ++i) {
+    const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, from - 1.0);
+    const int first = std::min(static_cast<int>(centre), from - 2);
+    const double fraction = centre - first;
+    std::uint32_t weights[2] = {roundedWeight((1 - fraction) * kWeightOne),
+                                roundedWeight(fraction * kWeightOne)};
+    // The rest, a unit at most, to the heaviest: never more than half of its share.
+    weights[fraction > 1 - fraction ? 1 : 0] += kWeightOne - weights[0] - weights[1];
+    taps.offset.push_back(static_cast<int>(taps.weights.size()));
+    taps.first.push_back(first);
+    taps.weights.push_back(static_cast<std::uint16_t>(weights[0]));
+    taps.weights.push_back(static_cast<std::uint16_t>(weights[1]));
+  }
+  taps.most = count > 0 ? 2 : 0;
+  taps.pairs = true;
+  if (lanes) addLanes(taps);
+  return taps;
+}
+
 Taps tapsFor(int from, int to, int begin, int end, bool lanes) {
+  if (to > from && from >= 2) return enlargingTaps(from, to, begin, end, lanes);
   Taps taps;
   const auto count = static_cast<std::size_t>(end - begin);
   taps.first.resize(count);
@@ -139,11 +174,7 @@ Taps tapsFor(int from, int to, int begin, int end, bool lanes) {
   taps.weights = std::move(paired);
   taps.most = 2;
   taps.pairs = true;
-  if (lanes) {
-    taps.lanes.resize(8 * count);
-    for (std::size_t k = 0; k < 8 * count; ++k)
-      taps.lanes[k] = taps.weights[2 * (k / 8) + k % 8 / 4];
-  }
+  if (lanes) addLanes(taps);
   return taps;
 }
 

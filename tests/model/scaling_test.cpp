@@ -163,6 +163,7 @@ TEST_P(ScalingOn, GivesEveryPixelOfTheTwoPassesWorkedOutOneAtATime) {
       {12, 1, 5, 9},      // one row
       {2, 3, 1, 1},       // to a single pixel
       {300, 90, 4, 2},    // shrunk so far that the rounded weights outweigh the heaviest
+      {2, 3, 512, 640},   // enlarged so that both weights of a pair are rounded up from a half
   };
   for (const Case& c : cases) {
     const Pixels source =

@@ -187,13 +187,17 @@ std::uint32_t mixed(std::uint32_t a, std::uint32_t aTimes, std::uint32_t b, std:
   return ((redBlue >> 8) & 0x00ff00ffu) | (alphaGreen & 0xff00ff00u);
 }
 
+// Output pixel x of a row across, from its pair.
+std::uint32_t mixedPair(const std::uint32_t* from, const Taps& taps, int x) {
+  const std::uint32_t* pixel = from + taps.first[static_cast<std::size_t>(x)];
+  const std::uint16_t* weight = taps.weights.data() + 2 * static_cast<std::size_t>(x);
+  return mixed(pixel[0], weight[0], pixel[1], weight[1]);
+}
+
 // The kernels of the rows, in one set per kind of instructions.
 
 void acrossPairsPlain(const std::uint32_t* from, const Taps& taps, std::uint32_t* to, int width) {
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t* pixel = from + taps.first[x];
-    to[x] = mixed(pixel[0], taps.weights[2 * x], pixel[1], taps.weights[2 * x + 1]);
-  }
+  for (int x = 0; x < width; ++x) to[x] = mixedPair(from, taps, x);
 }
 
 void mixRowsPlain(const std::uint8_t* upper, std::uint32_t upperTimes, const std::uint8_t* lower,
@@ -241,10 +245,7 @@ void acrossPairsSse2(const std::uint32_t* from, const Taps& taps, std::uint32_t*
                      _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(ab, half), 8),
                                       _mm_srli_epi16(_mm_add_epi16(cd, half), 8)));
   }
-  for (; x < width; ++x) {
-    const std::uint32_t* pixel = from + taps.first[x];
-    to[x] = mixed(pixel[0], taps.weights[2 * x], pixel[1], taps.weights[2 * x + 1]);
-  }
+  for (; x < width; ++x) to[x] = mixedPair(from, taps, x);
 }
 
 void mixRowsSse2(const std::uint8_t* upper, std::uint32_t upperTimes, const std::uint8_t* lower,
@@ -345,10 +346,7 @@ bool allOfSse2(const std::uint32_t* row, std::size_t count) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
                         _mm256_permutevar8x32_epi32(packed, order));
   }
-  for (; x < width; ++x) {
-    const std::uint32_t* pixel = from + taps.first[x];
-    to[x] = mixed(pixel[0], taps.weights[2 * x], pixel[1], taps.weights[2 * x + 1]);
-  }
+  for (; x < width; ++x) to[x] = mixedPair(from, taps, x);
 }
 
 [[gnu::target("avx2")]] inline __m256i mixAvx2(__m256i a, __m256i aTimes, __m256i b,

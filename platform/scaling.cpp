@@ -3,9 +3,10 @@
 // same weights so that no colour ends up above its alpha.
 //
 // Where it goes fast: rows of one colour (a sky's gradient, most of a ground's rows) are never
-// scaled across, only filled; the steps that mix two neighbours (every enlargement) go through
-// SSE2, or AVX2 where the processor has it (chosen when the program runs: the program itself
-// is built for any x86-64). Every path gives the same pixels as the plain one.
+// scaled across, only filled, and rows the same as the one above (a pipe's) are copied; the steps
+// that mix two neighbours (every enlargement) go through SSE2, or AVX2 where the processor has it
+// (chosen when the program runs: the program itself is built for any x86-64). Every path gives
+// the same pixels as the plain one.
 
 #include <algorithm>
 #include <cmath>
@@ -53,9 +54,6 @@ std::uint32_t roundedWeight(double value) {
   return value - whole >= 0.5 ? whole + 1 : whole;
 }
 
-// Enlarging interpolates between the two nearest pixel centres (bilinear); shrinking averages the
-// pixels each output pixel covers, in proportion to how much of each it covers (an area average),
-// as Qt's smooth scaling does. Edges are clamped.
 void addLanes(Taps& taps) {
   taps.lanes.reserve(4 * taps.weights.size());
   for (const std::uint16_t weight : taps.weights) taps.lanes.insert(taps.lanes.end(), 4, weight);
@@ -90,6 +88,9 @@ Taps enlargingTaps(int from, int to, int begin, int end, bool lanes) {
   return taps;
 }
 
+// Enlarging interpolates between the two nearest pixel centres (bilinear); shrinking averages the
+// pixels each output pixel covers, in proportion to how much of each it covers (an area average),
+// as Qt's smooth scaling does. Edges are clamped.
 Taps tapsFor(int from, int to, int begin, int end, bool lanes) {
   if (to > from && from >= 2) return enlargingTaps(from, to, begin, end, lanes);
   Taps taps;

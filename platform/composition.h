@@ -66,6 +66,13 @@ Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part)
 void scalePartInto(const Pixels& source, int width, int height, const Rect& part,
                    std::uint32_t* into, std::ptrdiff_t stride);
 
+// The instructions the scaler's rows go through: the widest this processor has, unless a test
+// asks for another to compare them. Every choice gives the same pixels.
+enum class ScalerInstructions { Plain, Sse2, Avx2 };
+// False, and nothing changed, when this processor or build has no such instructions.
+bool useScalerInstructions(ScalerInstructions instructions);
+ScalerInstructions scalerInstructions();
+
 // Disjoint rectangles, in the order first damaged; adding one that overlaps keeps only the part
 // not yet covered, so nothing is composed or put on the screen twice, and a part that completes a
 // rectangle with one already there joins it.

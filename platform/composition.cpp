@@ -713,8 +713,23 @@ void PictureLayers::composeAt(const Surface& surface, int left, int top, const D
       }
     }
     if (!covered) {
-      for (int y = part.top; y < part.bottom; ++y) {
-        std::fill(pixelAt(part.left, y), pixelAt(part.right, y), background);
+      // The background only where no opaque picture will be drawn: a whole window's sky and
+      // ground bar leave none of it to fill.
+      std::vector<Rect>& pieces = pieces_;
+      std::vector<Rect>& next = next_;
+      pieces.assign(1, part);
+      for (const Layer& layer : layers_) {
+        if (layer.source == nullptr || !layer.source->opaque || pieces.empty()) continue;
+        const Rect cover = intersected(intersected(layer.rect, layer.clip), part);
+        if (cover.empty()) continue;
+        next.clear();
+        for (const Rect& piece : pieces) subtract(piece, cover, next);
+        pieces.swap(next);
+      }
+      for (const Rect& piece : pieces) {
+        for (int y = piece.top; y < piece.bottom; ++y) {
+          std::fill(pixelAt(piece.left, y), pixelAt(piece.right, y), background);
+        }
       }
     }
     // The topmost picture in the part, when it lets something through (a pipe, the bird): what

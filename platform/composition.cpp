@@ -835,14 +835,11 @@ void PictureLayers::composeRowsUnder(const Layer& layer, const Pixels& pixels, c
 
 void PictureLayers::composeRows(const Layer& layer, const Pixels& pixels, const Rect& shown,
                                 std::uint32_t* to, std::ptrdiff_t stride) {
-  const auto across = static_cast<std::size_t>(shown.width());
   const std::uint32_t* from =
       pixels.data.data() + static_cast<std::ptrdiff_t>(shown.top - layer.rect.top) * pixels.width +
       (shown.left - layer.rect.left);
   if (pixels.opaque) {
-    for (int y = shown.top; y < shown.bottom; ++y, to += stride, from += pixels.width) {
-      std::memcpy(to, from, across * sizeof *to);
-    }
+    copyStrip(to, stride, from, pixels.width, shown.width(), shown.height());
     return;
   }
   // A run's pixels, counted from the shown part's left edge; a band's rows, from the picture's top.
@@ -874,9 +871,7 @@ void PictureLayers::composeRows(const Layer& layer, const Pixels& pixels, const 
       }
 #endif
       if (run.opaque) {
-        for (int row = 0; row < rows; ++row, at += stride, pixel += pixels.width) {
-          std::memcpy(at, pixel, count * sizeof *at);
-        }
+        copyStrip(at, stride, pixel, pixels.width, static_cast<int>(count), rows);
       } else if (count == 1 && band->uniform) {  // a pipe's edge, the same all the way down
         blendColumnOf(at, stride, *pixel, rows);
       } else if (count == 1) {  // an edge a pixel wide, as a scaled picture's often is

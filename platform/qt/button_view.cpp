@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "button_look.h"
 #include "control_sync.h"
+#include "keymap.h"
+#include "shell_core.h"
 
 namespace shell {
 
@@ -20,20 +23,22 @@ class UpArrowIconEngine : public QIconEngine {
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     const qreal side = std::min(rect.width(), rect.height());
     const QPointF centre = QRectF(rect).center();
-    const auto at = [&](qreal x, qreal y) { return centre + QPointF(x * side, y * side); };
     QPainterPath arrow;
-    arrow.moveTo(at(0, -0.42));
-    arrow.lineTo(at(0.40, 0.02));
-    arrow.lineTo(at(0.15, 0.02));
-    arrow.lineTo(at(0.15, 0.42));
-    arrow.lineTo(at(-0.15, 0.42));
-    arrow.lineTo(at(-0.15, 0.02));
-    arrow.lineTo(at(-0.40, 0.02));
+    for (const look::UnitPoint& point : look::kArrowPolygon) {
+      const QPointF at = centre + QPointF(point.x * side, point.y * side);
+      if (arrow.elementCount() == 0) {
+        arrow.moveTo(at);
+      } else {
+        arrow.lineTo(at);
+      }
+    }
     arrow.closeSubpath();
+    const look::Rgba colour =
+        mode == QIcon::Disabled ? look::kArrowDisabledColour : look::kArrowColour;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(mode == QIcon::Disabled ? QColor(0, 0, 0, 70) : QColor(40, 40, 40, 220));
+    painter->setBrush(QColor(colour.red, colour.green, colour.blue, colour.alpha));
     painter->drawPath(arrow);
     painter->restore();
   }
@@ -74,21 +79,20 @@ class UpArrowIconEngine : public QIconEngine {
   std::vector<Drawn> drawn_;
 };
 
-constexpr const char* kArrowUpLook = "arrowuptoolbutton";
-
 }  // namespace
 
 ButtonView::ButtonView(std::function<void()> onClick, QWidget* parent)
     : QToolButton(parent), onClick_(std::move(onClick)) {
   setFocusPolicy(Qt::StrongFocus);
-  setIconSize(QSize(20, 20));
+  const int side = static_cast<int>(look::kArrowSide);
+  setIconSize(QSize(side, side));
   setAutoRaise(true);
   connect(this, &QToolButton::clicked, this, [this] { onClick_(); });
 }
 
 void ButtonView::sync(const TButton& button) {
   syncControl(*this, button, shownHint_);
-  const bool arrow = button.StyleLookup == kArrowUpLook;
+  const bool arrow = button.StyleLookup == look::kArrowUpStyle;
   if (showsArrow_ != arrow) {
     showsArrow_ = arrow;
     setToolButtonStyle(arrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
@@ -105,15 +109,7 @@ void ButtonView::sync(const TButton& button) {
 }
 
 bool ButtonView::isActivationKey(const QKeyEvent& event) {
-  const bool unmodified = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-  switch (event.key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return unmodified;
-    default:
-      return false;
-  }
+  return activatesButton(virtualKeyOf(event), shiftStateOf(event.modifiers()));
 }
 
 void ButtonView::keyPressEvent(QKeyEvent* event) {

@@ -10,7 +10,7 @@
 namespace shell {
 
 // Shows a TButton, and behaves as a push button does on the desktop the game comes from: a click
-// gives it the focus; while focused, every key-down of Space, Return or Enter without modifiers
+// gives it the focus; while focused, every key-down that activatesButton() takes (shell_core.h)
 // is a click (auto-repeats included, nothing on release); every other key, arrows included,
 // passes on to the window.
 class ButtonView : public QToolButton {
@@ -18,7 +18,7 @@ class ButtonView : public QToolButton {
   ButtonView(std::function<void()> onClick, QWidget* parent);
 
   // Brings the view up to date with its button: geometry, and its look. The look
-  // "arrowuptoolbutton" shows an upward arrow and no caption; any other shows the Text.
+  // look::kArrowUpStyle shows the arrow of button_look.h and no caption; any other the Text.
   void sync(const TButton& button);
 
  protected:

@@ -7,9 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <stdexcept>
-#include <string>
+#include <utility>
 
 #include "button_view.h"
 #include "fractional_scale.h"
@@ -21,24 +19,6 @@ namespace shell {
 
 namespace {
 
-// Runs a handler; returns whether it completed. See FormWindow::dispatch.
-bool callHandler(std::string_view what, const std::function<void()>& handler) noexcept {
-  const auto report = [what](const char* message) {
-    std::fprintf(stderr, "skyhop: %.*s failed: %s\n", static_cast<int>(what.size()), what.data(),
-                 message);
-    std::fflush(stderr);
-  };
-  try {
-    handler();
-    return true;
-  } catch (const std::exception& error) {
-    report(error.what());
-  } catch (...) {
-    report("unknown exception");
-  }
-  return false;
-}
-
 // Qt presents a plain top-level widget to screen readers as a "filler"; the form is the program's
 // window, and is presented as one (a frame, on AT-SPI).
 QAccessibleInterface* accessibleFormWindow(const QString& /*className*/, QObject* object) {
@@ -48,7 +28,7 @@ QAccessibleInterface* accessibleFormWindow(const QString& /*className*/, QObject
 
 }  // namespace
 
-FormWindow::FormWindow(TForm& form) : form_(form) {
+FormWindow::FormWindow(TForm& form) : EventDispatch(form), form_(form) {
   static const bool accessibleAsWindow = (QAccessible::installFactory(accessibleFormWindow), true);
   (void)accessibleAsWindow;
   setWindowTitle(QString::fromStdString(form_.Caption));
@@ -63,8 +43,8 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   setMinimumSize(1, 1);
   pictures_ = new PictureView(form_, this);
   pictures_->setObjectName(QStringLiteral("pictures"));
-  createViews(form_, pictures_);
-  orderFocusByTabOrder();
+  createViews(form_, *this);
+  tabRing_ = tabRing(form_);
   new FractionalScale(this);
   syncFromModel();
   // The window itself takes the keyboard at first: Qt would otherwise hand the focus to the
@@ -77,86 +57,64 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
 
 FormWindow::~FormWindow() = default;
 
-void FormWindow::createViews(const TContainer& container, QWidget* parentWidget) {
-  for (TControl* control : container.Children()) {
-    View view = createView(*control, parentWidget);
-    if (view.widget != pictures_) view.widget->setObjectName(QString::fromStdString(control->Name));
-    views_.push_back(view);
-    createViews(*control, view.widget);
-  }
+QWidget* FormWindow::parentWidgetOf(const TControl& control) const {
+  const auto* parent = dynamic_cast<const TControl*>(control.Parent());
+  return parent == nullptr ? pictures_ : viewOf(*parent);
 }
 
-FormWindow::View FormWindow::createView(TControl& control, QWidget* parentWidget) {
-  const auto made = [&control](auto* view, const auto& shown) {
-    return View{&control, view, [view, &shown] { view->sync(shown); }};
-  };
-  if (dynamic_cast<TImage*>(&control) != nullptr) {
-    // Composed with the others, in the picture view, which the window syncs once for them all.
-    return View{&control, pictures_, {}};
-  }
-  if (auto* label = dynamic_cast<TLabel*>(&control)) {
-    return made(new LabelView(parentWidget), *label);
-  }
-  if (auto* button = dynamic_cast<TButton*>(&control)) {
-    const auto click = [this, button] {
-      if (button->OnClick) {
-        dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
-      }
-    };
-    return made(new ButtonView(click, parentWidget), *button);
-  }
-  throw std::logic_error("the window cannot show " + control.Name +
-                         ": no view for its kind of control");
+void FormWindow::addView(const TControl& control, QWidget* widget, std::function<void()> sync) {
+  if (widget != pictures_) widget->setObjectName(QString::fromStdString(control.Name));
+  views_.push_back({&control, widget, std::move(sync)});
 }
 
-void FormWindow::orderFocusByTabOrder() {
-  std::vector<const View*> focusable;
-  for (const View& view : views_) {
-    if ((view.widget->focusPolicy() & Qt::TabFocus) != 0) focusable.push_back(&view);
-  }
-  std::stable_sort(focusable.begin(), focusable.end(), [](const View* a, const View* b) {
-    return a->control->TabOrder < b->control->TabOrder;
-  });
-  for (const View* view : focusable) tabOrder_.push_back(view->widget);
+void FormWindow::makeView(TImage& image) {
+  // Composed with the others, in the picture view, which the window syncs once for them all.
+  addView(image, pictures_, {});
+}
+
+void FormWindow::makeView(TLabel& label) {
+  auto* view = new LabelView(parentWidgetOf(label));
+  addView(label, view, [view, &label] { view->sync(label); });
+}
+
+void FormWindow::makeView(TButton& button) {
+  auto* view = new ButtonView([this, &button] { click(button); }, parentWidgetOf(button));
+  addView(button, view, [view, &button] { view->sync(button); });
 }
 
 bool FormWindow::focusNextPrevChild(bool next) {
-  std::vector<QWidget*> ready;
-  for (QWidget* widget : tabOrder_) {
-    if (widget->isVisible() && widget->isEnabled()) ready.push_back(widget);
-  }
-  if (ready.empty()) return false;
-  const auto at = std::find(ready.begin(), ready.end(), focusWidget());
-  const std::size_t count = ready.size();
-  std::size_t to = next ? 0 : count - 1;
-  if (at != ready.end()) {
-    to = (static_cast<std::size_t>(at - ready.begin()) + (next ? 1 : count - 1)) % count;
-  }
-  ready[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  const auto ready = [this](const TControl& control) {
+    const QWidget* widget = viewOf(control);
+    return widget != nullptr && widget->isVisible() && widget->isEnabled();
+  };
+  const auto focused = std::find_if(tabRing_.begin(), tabRing_.end(), [this](TControl* control) {
+    return viewOf(*control) == focusWidget();
+  });
+  TControl* to = nextInTabRing(tabRing_, focused == tabRing_.end() ? nullptr : *focused, next,
+                               ready);
+  if (to == nullptr) return false;
+  viewOf(*to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;
 }
 
 void FormWindow::startTimers() {
-  for (const auto& component : form_.Components()) {
-    auto* timer = dynamic_cast<TTimer*>(component.get());
-    if (timer == nullptr || !timer->Enabled || timer->Interval == 0 || !timer->OnTimer) continue;
+  for (TTimer* timer : runningTimers(form_)) {
     auto* clock = new QTimer(this);
     clock->setObjectName(QString::fromStdString(timer->Name));
     // A coarse timer drifts by tens of milliseconds a tick; the game's second should be a second.
     clock->setTimerType(Qt::PreciseTimer);
     clock->setInterval(static_cast<int>(std::min<unsigned>(timer->Interval, INT32_MAX)));
-    connect(clock, &QTimer::timeout, this, [this, timer] {
-      dispatch(timer->Name + ".OnTimer", [timer] { timer->OnTimer(timer); });
-    });
+    connect(clock, &QTimer::timeout, this, [this, timer] { tick(*timer); });
     clock->start();
     timers_.push_back(clock);
   }
 }
 
-void FormWindow::dispatch(std::string_view what, const std::function<void()>& handler) {
-  form_.Width = frameGeometry().width();
-  callHandler(what, handler);
-  syncFromModel();
+int FormWindow::outerWidth() const { return frameGeometry().width(); }
+
+void FormWindow::report(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 void FormWindow::syncFromModel() {
@@ -181,15 +139,11 @@ QWidget* FormWindow::viewOf(const TControl& control) const {
 
 void FormWindow::keyPressEvent(QKeyEvent* event) {
   event->accept();
-  if (!form_.OnKeyDown) return;
-  Word key = virtualKeyOf(*event);
-  WideChar keyChar = keyCharOf(*event);
-  const TShiftState shift = shiftStateOf(event->modifiers());
-  dispatch(form_.Name + ".OnKeyDown", [&] { form_.OnKeyDown(&form_, key, keyChar, shift); });
+  keyDown(virtualKeyOf(*event), keyCharOf(*event), shiftStateOf(event->modifiers()));
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
-  form_.Width = frameGeometry().width();
+  form_.Width = outerWidth();
   form_.SetClientSize(event->size().width(), event->size().height());
   syncFromModel();
 }

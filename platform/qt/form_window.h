@@ -1,11 +1,29 @@
 #pragma once
+// Qt: the top-level widget of a form. What this shell does of the framework's, over Qt Widgets:
+//  - a form: a top-level window of the form's Caption and client size, resizable; the outer
+//    Width from the window's frame before every handler; OnKeyDown with every key's code,
+//    character and modifiers (the arrows included, whatever holds the focus);
+//  - TImage: composed, in creation order, into one widget under the others (PictureView);
+//    Bitmap, WrapMode Fit and Stretch, pictures twice as fine above scale 1;
+//  - TLabel: a QLabel with its Text; TButton: a QToolButton with its Text or the arrow look,
+//    OnClick on a click and on the activation keys (shell_core.h);
+//  - every control's Position, Width, Height and Hint (tooltip and accessible name), followed
+//    after every event; children of a control inside its view;
+//  - the focus: Tab and Shift+Tab round the Tab ring (shell_core.h), clicks on pictures and
+//    labels leave it where it is;
+//  - TTimer: a precise QTimer per running timer (shell_core.h), ticking while minimised;
+//  - a handler's exception reported on standard error, play going on;
+//  - screen readers (AT-SPI) through Qt's accessibility, the window presented as one;
+//  - display scales, fractional ones included (FractionalScale).
+// Not: other kinds of control (an error when the window is made), Visible or Enabled of a control.
 
 #include <QWidget>
 #include <functional>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "../controls.h"
+#include "../shell_core.h"
 
 class QTimer;
 
@@ -29,21 +47,19 @@ class PictureView;
 // system sets them, and the outer Width), which controls there are, their kinds, parents and
 // creation order (the drawing order), and TabOrder. Read once by startTimers(): each TTimer's
 // Enabled and Interval.
-class FormWindow : public QWidget {
+//
+// Events go through EventDispatch::dispatch (shell_core.h): an exception a handler lets out is
+// reported on standard error and never unwinds through Qt.
+class FormWindow : public QWidget, public EventDispatch, private ViewFactory {
  public:
   explicit FormWindow(TForm& form);
   ~FormWindow() override;
 
-  // One precise timer per enabled TTimer of the form that has an interval and a handler.
+  // One precise timer per running TTimer of the form.
   void startTimers();
 
-  // Runs a handler of the form's as one event: see the class comment. An exception it lets out
-  // is reported on standard error and swallowed, so that it never unwinds through Qt and play
-  // goes on; the views still show what the handler changed before it failed.
-  void dispatch(std::string_view what, const std::function<void()>& handler);
-
   // Brings every view up to date with its control.
-  void syncFromModel();
+  void syncFromModel() override;
 
   // The widget that shows the control: its own, or for a picture the one all are composed in.
   QWidget* viewOf(const TControl& control) const;
@@ -65,14 +81,21 @@ class FormWindow : public QWidget {
     std::function<void()> sync;
   };
 
-  void createViews(const TContainer& container, QWidget* parentWidget);
-  View createView(TControl& control, QWidget* parentWidget);
-  void orderFocusByTabOrder();
+  // EventDispatch
+  int outerWidth() const override;
+  void report(const std::string& line) override;
+  // ViewFactory
+  void makeView(TImage& image) override;
+  void makeView(TLabel& label) override;
+  void makeView(TButton& button) override;
+  // The widget a control's view goes in: its parent control's, or the pictures' for the form's.
+  QWidget* parentWidgetOf(const TControl& control) const;
+  void addView(const TControl& control, QWidget* widget, std::function<void()> sync);
 
   TForm& form_;
   PictureView* pictures_ = nullptr;
   std::vector<View> views_;
-  std::vector<QWidget*> tabOrder_;
+  std::vector<TControl*> tabRing_;
   std::vector<QTimer*> timers_;
 };
 

@@ -1,15 +1,10 @@
 #include "button_view.h"
 
+#include "button_look.h"
 #include "label_view.h"
 #include "page.h"
 
 namespace shell {
-
-namespace {
-
-constexpr const char* kArrowUpLook = "arrowuptoolbutton";
-
-}  // namespace
 
 ButtonView::ButtonView(int view) : view_(view) { skyhop_element_make(view_, kSkyhopButton); }
 
@@ -19,7 +14,7 @@ void ButtonView::sync(const TButton& button, const SyncContext& context) {
     rect_ = now;
     placeElement(view_, rect_, context.scale);
   }
-  const bool arrow = button.StyleLookup == kArrowUpLook;
+  const bool arrow = button.StyleLookup == look::kArrowUpStyle;
   if (!synced_ || arrow != arrow_ || button.Text != text_) {
     arrow_ = arrow;
     text_ = button.Text;
@@ -32,12 +27,6 @@ void ButtonView::sync(const TButton& button, const SyncContext& context) {
     skyhop_element_hint(view_, name_.c_str());
   }
   synced_ = true;
-}
-
-bool ButtonView::ownsKey(Word key) { return key == vkSpace || key == vkReturn; }
-
-bool ButtonView::isActivationKey(Word key, TShiftState shift) {
-  return ownsKey(key) && shift.Empty();
 }
 
 }  // namespace shell

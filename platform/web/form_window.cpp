@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "button_view.h"
@@ -20,23 +19,6 @@ namespace {
 
 FormWindow* currentWindow = nullptr;
 
-// Runs a handler; returns whether it completed. See FormWindow::dispatch.
-bool callHandler(std::string_view what, const std::function<void()>& handler) noexcept {
-  const auto report = [what](const char* message) {
-    const std::string line = "skyhop: " + std::string(what) + " failed: " + message;
-    skyhop_report(line.c_str());
-  };
-  try {
-    handler();
-    return true;
-  } catch (const std::exception& error) {
-    report(error.what());
-  } catch (...) {
-    report("unknown exception");
-  }
-  return false;
-}
-
 // The keys whose default would move the page under the player: the arrows and Space scroll it.
 bool movesThePage(Word key) {
   return key == vkUp || key == vkDown || key == vkLeft || key == vkRight || key == vkSpace;
@@ -46,12 +28,13 @@ bool movesThePage(Word key) {
 
 FormWindow* FormWindow::current() { return currentWindow; }
 
-FormWindow::FormWindow(TForm& form) : form_(form) {
+FormWindow::FormWindow(TForm& form) : EventDispatch(form), form_(form) {
   skyhop_page_open(form_.Caption.c_str(), form_.ClientWidth, form_.ClientHeight);
   scale_ = skyhop_page_scale();
   canvas_ = {0, 0, static_cast<int>(std::lround(form_.ClientWidth * scale_)),
              static_cast<int>(std::lround(form_.ClientHeight * scale_))};
-  createViews(form_);
+  createViews(form_, *this);
+  tabRing_ = tabRing(form_);
   takeAreaSize(form_.ClientWidth, form_.ClientHeight);
   currentWindow = this;
 }
@@ -60,37 +43,26 @@ FormWindow::~FormWindow() {
   if (currentWindow == this) currentWindow = nullptr;
 }
 
-void FormWindow::createViews(const TContainer& container) {
-  for (TControl* control : container.Children()) {
-    views_.push_back(createView(*control, static_cast<int>(views_.size())));
-    createViews(*control);
-  }
+void FormWindow::makeView(TImage& image) {
+  auto* view = pictures_.emplace_back(std::make_unique<PictureView>()).get();
+  views_.push_back({&image, [view, &image](const SyncContext& c) { view->sync(image, c); }, view});
 }
 
-FormWindow::View FormWindow::createView(TControl& control, int index) {
-  if (auto* image = dynamic_cast<TImage*>(&control)) {
-    auto* view = pictures_.emplace_back(std::make_unique<PictureView>()).get();
-    return {&control, [view, image](const SyncContext& c) { view->sync(*image, c); }, view, false};
-  }
-  if (auto* label = dynamic_cast<TLabel*>(&control)) {
-    auto* view = labels_.emplace_back(std::make_unique<LabelView>(index)).get();
-    return {&control, [view, label](const SyncContext& c) { view->sync(*label, c); }, nullptr,
-            false};
-  }
-  if (auto* button = dynamic_cast<TButton*>(&control)) {
-    auto* view = buttons_.emplace_back(std::make_unique<ButtonView>(index)).get();
-    return {&control, [view, button](const SyncContext& c) { view->sync(*button, c); }, nullptr,
-            true};
-  }
-  throw std::logic_error("the page cannot show " + control.Name +
-                         ": no view for its kind of control");
+void FormWindow::makeView(TLabel& label) {
+  const int index = static_cast<int>(views_.size());
+  auto* view = labels_.emplace_back(std::make_unique<LabelView>(index)).get();
+  views_.push_back({&label, [view, &label](const SyncContext& c) { view->sync(label, c); }});
+}
+
+void FormWindow::makeView(TButton& button) {
+  const int index = static_cast<int>(views_.size());
+  auto* view = buttons_.emplace_back(std::make_unique<ButtonView>(index)).get();
+  views_.push_back({&button, [view, &button](const SyncContext& c) { view->sync(button, c); }});
 }
 
 void FormWindow::startTimers() {
   const double now = emscripten_get_now();
-  for (const auto& component : form_.Components()) {
-    auto* timer = dynamic_cast<TTimer*>(component.get());
-    if (timer == nullptr || !timer->Enabled || timer->Interval == 0 || !timer->OnTimer) continue;
+  for (TTimer* timer : runningTimers(form_)) {
     const double interval = timer->Interval;
     clocks_.push_back({timer, interval, now + interval});
   }
@@ -114,20 +86,16 @@ void FormWindow::wake() {
     }
     if (next == clocks_.end()) break;
     next->due += next->interval;
-    TTimer* timer = next->timer;
-    dispatch(timer->Name + ".OnTimer", [timer] {
-      if (timer->OnTimer) timer->OnTimer(timer);
-    });
+    tick(*next->timer);
   }
   paint();
   schedule();
 }
 
-void FormWindow::dispatch(std::string_view what, const std::function<void()>& handler) {
-  form_.Width = form_.ClientWidth;
-  callHandler(what, handler);
-  syncFromModel();
-}
+// A page has no frame: the outer width is the area's.
+int FormWindow::outerWidth() const { return form_.ClientWidth; }
+
+void FormWindow::report(const std::string& line) { skyhop_report(line.c_str()); }
 
 void FormWindow::syncFromModel() {
   const SyncContext context{scale_, damage_};
@@ -161,45 +129,55 @@ void FormWindow::repaintAll() {
 }
 
 void FormWindow::takeAreaSize(int width, int height) {
-  // A page has no frame: the outer width is the area's.
   form_.Width = width;
   form_.SetClientSize(width, height);
   syncFromModel();
   damage_.addAll();
 }
 
+TControl* FormWindow::controlOf(int view) const {
+  return view >= 0 && view < static_cast<int>(views_.size()) ? views_[view].control : nullptr;
+}
+
+bool FormWindow::moveFocus(bool forward, int focusedView) {
+  // Every element the ring holds is shown and enabled.
+  TControl* to =
+      nextInTabRing(tabRing_, controlOf(focusedView), forward, [](const TControl&) { return true; });
+  if (to == nullptr) return false;
+  const auto view = std::find_if(views_.begin(), views_.end(),
+                                 [to](const View& shown) { return shown.control == to; });
+  skyhop_element_focus(static_cast<int>(view - views_.begin()));
+  return true;
+}
+
 bool FormWindow::keyDown(std::string_view code, std::string_view key, int modifiers,
                          int focusedView) {
   const Word pressed = virtualKeyOf(code, key);
-  Word virtualKey = pressed;
-  WideChar keyChar = keyCharOf(key);
   const TShiftState shift = shiftStateOf(modifiers);
-  const bool onButton = focusedView >= 0 && focusedView < static_cast<int>(views_.size()) &&
-                        views_[focusedView].button;
-  if (onButton && ButtonView::ownsKey(pressed)) {
-    if (ButtonView::isActivationKey(pressed, shift)) click(focusedView);
-    // With a modifier, Space or Enter is no click, and goes to the form like any other key.
-    if (shift.Empty()) return true;
+  if (const std::optional<bool> forward = tabDirection(pressed, shift);
+      forward && moveFocus(*forward, focusedView)) {
+    return true;
   }
-  if (form_.OnKeyDown) {
-    dispatch(form_.Name + ".OnKeyDown",
-             [&] { form_.OnKeyDown(&form_, virtualKey, keyChar, shift); });
-    paint();
+  const TControl* focused = controlOf(focusedView);
+  const bool onButton = focused != nullptr && takesFocus(*focused);
+  if (onButton && activatesButton(pressed, shift)) {
+    click(focusedView);
+    return true;
   }
-  return movesThePage(pressed) || (onButton && ButtonView::ownsKey(pressed));
+  keyDown(pressed, keyCharOf(key), shift);
+  paint();
+  // The button's keys never reach the browser's own button, which would click on its own.
+  return movesThePage(pressed) || (onButton && isButtonKey(pressed));
 }
 
 bool FormWindow::keyUp(std::string_view code, std::string_view key, int focusedView) {
-  const bool onButton = focusedView >= 0 && focusedView < static_cast<int>(views_.size()) &&
-                        views_[focusedView].button;
-  return onButton && ButtonView::ownsKey(virtualKeyOf(code, key));
+  const TControl* focused = controlOf(focusedView);
+  return focused != nullptr && takesFocus(*focused) && isButtonKey(virtualKeyOf(code, key));
 }
 
 void FormWindow::click(int view) {
-  if (view < 0 || view >= static_cast<int>(views_.size()) || !views_[view].button) return;
-  auto* button = static_cast<TButton*>(views_[view].control);
-  if (button->OnClick) {
-    dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
+  if (auto* button = dynamic_cast<TButton*>(controlOf(view))) {
+    click(*button);
     paint();
   }
 }

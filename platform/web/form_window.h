@@ -3,10 +3,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "../controls.h"
+#include "../shell_core.h"
 #include "control_sync.h"
 
 namespace shell {
@@ -36,10 +38,16 @@ class PictureView;
 // Bitmap and WrapMode; a TLabel's Text; a TButton's Text and StyleLookup; the handlers, looked up
 // when their event comes. Read once, when the area is made: the form's Caption and its starting
 // ClientWidth and ClientHeight (afterwards the page sets them), which controls there are, their
-// kinds, parents and creation order. Read once by startTimers(): each TTimer's Enabled and
+// kinds, parents and creation order, and TabOrder. Read once by startTimers(): each TTimer's Enabled and
 // Interval.
-class FormWindow {
+//
+// Events go through EventDispatch::dispatch (shell_core.h): an exception a handler lets out is
+// reported once on the console.
+class FormWindow : public EventDispatch, private ViewFactory {
  public:
+  using EventDispatch::click;
+  using EventDispatch::keyDown;
+
   // Makes the area's views. Throws std::logic_error for a control the page cannot show.
   explicit FormWindow(TForm& form);
   ~FormWindow();
@@ -49,27 +57,23 @@ class FormWindow {
   // The one area of the page, or null before it is made.
   static FormWindow* current();
 
-  // One clock per enabled TTimer of the form that has an interval and a handler. Each falls due
+  // One clock per running TTimer of the form. Each falls due
   // every Interval ms from now, on the page's monotonic clock, and the page wakes the shell for
   // the earliest (skyhop_wake_in, which keeps time while the page is hidden). A wake-up that
   // comes late all the same (a frozen page, a sleeping machine) runs every tick that fell due
   // since, the form's clocks interleaved by their due times, so the game keeps its pace.
   void startTimers();
 
-  // Runs a handler of the form's as one event: see the class comment. An exception it lets out
-  // is reported once on the console and swallowed, so that play goes on; the views still show
-  // what the handler changed before it failed.
-  void dispatch(std::string_view what, const std::function<void()>& handler);
-
   // Brings every view up to date with its control; what changed is damaged.
-  void syncFromModel();
+  void syncFromModel() override;
   // Draws what is damaged.
   void paint();
   // Draws everything (after the canvas lost its pixels, or to check a partial repaint).
   void repaintAll();
 
   // The page's events. A key's result says whether the page should not do what it would (scroll,
-  // or click the button its own way).
+  // move the focus, or click the button its own way). Tab and Shift+Tab go round the Tab ring
+  // (shell_core.h), the browser's own order left aside.
   bool keyDown(std::string_view code, std::string_view key, int modifiers, int focusedView);
   bool keyUp(std::string_view code, std::string_view key, int focusedView);
   void click(int view);
@@ -85,8 +89,7 @@ class FormWindow {
   struct View {
     TControl* control;
     std::function<void(const SyncContext&)> sync;
-    const PictureView* picture;  // null for an element
-    bool button;
+    const PictureView* picture = nullptr;  // null for an element
   };
   struct Clock {
     TTimer* timer;
@@ -94,8 +97,17 @@ class FormWindow {
     double due;
   };
 
-  void createViews(const TContainer& container);
-  View createView(TControl& control, int index);
+  // EventDispatch
+  int outerWidth() const override;
+  void report(const std::string& line) override;
+  // ViewFactory
+  void makeView(TImage& image) override;
+  void makeView(TLabel& label) override;
+  void makeView(TButton& button) override;
+
+  // The control the page's element of that index shows, or null.
+  TControl* controlOf(int view) const;
+  bool moveFocus(bool forward, int focusedView);
   void takeAreaSize(int width, int height);
   void schedule();
 
@@ -107,7 +119,8 @@ class FormWindow {
   std::vector<std::unique_ptr<PictureView>> pictures_;
   std::vector<std::unique_ptr<LabelView>> labels_;
   std::vector<std::unique_ptr<ButtonView>> buttons_;
-  std::vector<View> views_;  // in creation order
+  std::vector<View> views_;  // in creation order, indexed as the page's elements are
+  std::vector<TControl*> tabRing_;
 
   std::vector<Clock> clocks_;
 };

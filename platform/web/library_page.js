@@ -40,6 +40,9 @@ mergeInto(LibraryManager.library, {
   skyhop_button_look: function (view, arrow) {
     SkyhopPage.buttonLook(view, arrow !== 0);
   },
+  skyhop_element_focus: function (view) {
+    SkyhopPage.focusElement(view);
+  },
   skyhop_wake_in: function (ms) {
     SkyhopPage.wakeIn(ms);
   },

@@ -4,12 +4,27 @@ host serves as it is), or as one file that carries them all (opened from disk, w
 fetches nothing)."""
 import argparse
 import base64
+import json
 import pathlib
 import shutil
+import urllib.parse
 
 
 def data_uri(path, kind):
     return f"data:{kind};base64," + base64.b64encode(path.read_bytes()).decode("ascii")
+
+
+def arrow_image(look):
+    """The button's arrow (button_look.json) as an SVG data URI, in the unit square of its side
+    centred on the origin, as the desktop shells draw it."""
+    number = lambda value: f"{value:g}"
+    points = look["arrow"]
+    path = "M" + " L".join(f"{number(x)} {number(y)}" for x, y in points) + " Z"
+    red, green, blue, alpha = look["colour"]
+    svg = (f"<svg xmlns='http://www.w3.org/2000/svg' viewBox='-0.5 -0.5 1 1'>"
+           f"<path d='{path}' fill='rgb({red},{green},{blue})' "
+           f"fill-opacity='{number(alpha / 255)}'/></svg>")
+    return "data:image/svg+xml," + urllib.parse.quote(svg, safe=" '=/:,()")
 
 
 def main():
@@ -19,12 +34,17 @@ def main():
     parser.add_argument("--pictures", type=pathlib.Path, required=True)
     parser.add_argument("--icon", type=pathlib.Path, required=True)
     parser.add_argument("--summary", required=True)
+    parser.add_argument("--look", type=pathlib.Path, required=True,
+                        help="the button's look (platform/button_look.json)")
     parser.add_argument("--out", type=pathlib.Path, required=True)
     parser.add_argument("--single-file", action="store_true")
     parser.add_argument("--before-script", default="", help="a script's text to run first")
     args = parser.parse_args()
 
     page = args.template.read_text(encoding="utf-8")
+    look = json.loads(args.look.read_text(encoding="utf-8"))
+    page = (page.replace("@SKYHOP_ARROW_IMAGE@", arrow_image(look))
+            .replace("@SKYHOP_ARROW_SIDE@", f"{look['side']:g}"))
     before = f"<script>{args.before_script}</script>\n" if args.before_script else ""
     if args.single_file:
         table = ",\n".join(

@@ -26,6 +26,7 @@ void skyhop_element_place(int view, double left, double top, double width, doubl
 void skyhop_element_text(int view, const char* text);
 void skyhop_element_hint(int view, const char* hint);
 void skyhop_button_look(int view, int arrow);
+void skyhop_element_focus(int view);
 
 // Calls skyhop_wake() once, ms from now, replacing any wake-up asked for before; it keeps its
 // time while the page is hidden.

@@ -6,21 +6,51 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <cstdint>
+#include <iterator>
 #include <stdexcept>
 
+#include "button_look.h"
 #include "keymap.h"
+#include "shell_core.h"
 
 namespace shell {
 
 namespace {
 
-constexpr const char* kArrowUpLook = "arrowuptoolbutton";
 constexpr UINT_PTR kSubclassId = 1;
-// The arrow's side, in logical units: the size of an icon on a tool button.
-constexpr double kArrowSide = 20;
 
-// The arrow's colour: dark against the sandy bar, as an icon on a tool button.
-constexpr COLORREF kArrowColour = RGB(48, 48, 48);
+// The arrow as its rows are drawn: the polygon's tip, shoulders and foot, and the half-widths of
+// its head and its shaft, in units of its square's side.
+struct ArrowRows {
+  double tip;
+  double shoulder;
+  double foot;
+  double head;
+  double shaft;
+};
+
+constexpr ArrowRows arrowRows() {
+  constexpr const auto& p = look::kArrowPolygon;
+  static_assert(std::size(p) == 7 && p[0].x == 0 && p[1].y == p[2].y && p[2].x == p[3].x &&
+                    p[3].y == p[4].y && p[4].x == -p[3].x && p[5].x == -p[2].x &&
+                    p[5].y == p[2].y && p[6].x == -p[1].x && p[6].y == p[1].y,
+                "the rows drawn here are those of an upward arrow: a tip, a head and a shaft, "
+                "mirrored on the middle");
+  return {p[0].y, p[1].y, p[3].y, p[1].x, p[2].x};
+}
+
+// A premultiplied pixel with the arrow's colour laid over it, each channel rounded.
+std::uint32_t underArrow(std::uint32_t beneath) {
+  constexpr look::Rgba colour = look::kArrowColour;
+  const auto channel = [beneath, colour](unsigned value, int shift) {
+    const unsigned top = (value * colour.alpha + 127) / 255;
+    const unsigned under = ((beneath >> shift & 0xffu) * (255u - colour.alpha) + 127) / 255;
+    return (top + under) << shift;
+  };
+  return channel(255, 24) | channel(colour.red, 16) | channel(colour.green, 8) |
+         channel(colour.blue, 0);
+}
 
 }  // namespace
 
@@ -45,7 +75,7 @@ void ButtonView::sync(const TButton& button, const SyncContext& context) {
     MoveWindow(window_, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top,
                FALSE);
   }
-  const bool arrow = button.StyleLookup == kArrowUpLook;
+  const bool arrow = button.StyleLookup == look::kArrowUpStyle;
   const std::wstring text = widen(button.Text);
   const bool named = showsArrow_.has_value();
   if (showsArrow_ != arrow || text != text_) {
@@ -62,33 +92,39 @@ void ButtonView::sync(const TButton& button, const SyncContext& context) {
   context.hints.show(0, window_, rect_, button.Hint, hint_);
 }
 
-void ButtonView::drawArrow(HDC frame, UINT dpi) const {
+void ButtonView::drawArrow(const composition::Surface& frame,
+                           const std::vector<composition::Rect>& parts, UINT dpi) const {
   if (!showsArrow_.value_or(false)) return;
   const int width = rect_.right - rect_.left;
   const int height = rect_.bottom - rect_.top;
-  const double side =
-      std::min({static_cast<double>(width), static_cast<double>(height), kArrowSide * dpi / 96.0});
+  const double side = std::min(
+      {static_cast<double>(width), static_cast<double>(height), look::kArrowSide * dpi / 96.0});
   if (side < 1) return;
   // Row by row in whole pixels, each row as wide on both sides of one vertical line: as crisp at
   // 3x as at 1x, and the same pixels whatever part of it is drawn again.
+  constexpr ArrowRows shape = arrowRows();
   const int middle = rect_.left + width / 2;
   const double centre = rect_.top + height / 2.0;
   const auto row = [&](double part) { return static_cast<int>(std::lround(centre + part * side)); };
-  const int tip = row(-0.42), shoulder = row(0.02), foot = row(0.42);
-  const double head = 0.40 * side;
-  const int shaft = std::max(1, static_cast<int>(std::lround(0.15 * side)));
-  HBRUSH brush = CreateSolidBrush(kArrowColour);
-  if (brush == nullptr) return;
+  const int tip = row(shape.tip), shoulder = row(shape.shoulder), foot = row(shape.foot);
+  const double head = shape.head * side;
+  const int shaft = std::max(1, static_cast<int>(std::lround(shape.shaft * side)));
+  const composition::Rect bounds = {0, 0, frame.width, frame.height};
   for (int y = tip; y < foot; ++y) {
     int half = shaft;
     if (y < shoulder) {
       // The head widens evenly from its tip to its shoulders.
       half = std::max(1, static_cast<int>(std::lround(head * (y + 0.5 - tip) / (shoulder - tip))));
     }
-    const RECT span = {middle - half, y, middle + half, y + 1};
-    FillRect(frame, &span, brush);
+    const composition::Rect span = {middle - half, y, middle + half, y + 1};
+    // Only where the frame was composed again: laid over a pixel twice, the colour would deepen.
+    for (const composition::Rect& part : parts) {
+      const composition::Rect shown = intersected(intersected(span, part), bounds);
+      if (shown.empty()) continue;
+      std::uint32_t* pixel = frame.pixels + y * frame.stride + shown.left;
+      for (int x = shown.left; x < shown.right; ++x, ++pixel) *pixel = underArrow(*pixel);
+    }
   }
-  DeleteObject(brush);
 }
 
 void ButtonView::drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) const {
@@ -134,8 +170,6 @@ void ButtonView::drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) con
   DeleteDC(canvas);
 }
 
-bool ButtonView::isActivationKey(WPARAM key) { return key == VK_SPACE || key == VK_RETURN; }
-
 LRESULT CALLBACK ButtonView::subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR /*id*/, DWORD_PTR self) {
   auto* view = reinterpret_cast<ButtonView*>(self);
@@ -151,7 +185,7 @@ LRESULT ButtonView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // Every key comes here, also in a dialog-style message loop: this button decides.
       return DLGC_WANTALLKEYS | DLGC_BUTTON;
     case WM_KEYDOWN:
-      if (isActivationKey(wParam) && !modifierHeld()) {
+      if (activatesButton(virtualKeyOf(wParam), shiftStateOf(message, lParam))) {
         onClick_();
       } else {
         host_.passKey(message, wParam, lParam);
@@ -165,7 +199,7 @@ LRESULT ButtonView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
       // The stock button never saw their key-downs; its own release would click, or leave it
       // drawn pressed.
-      if (isActivationKey(wParam)) return 0;
+      if (isButtonKey(virtualKeyOf(wParam))) return 0;
       return DefSubclassProc(window_, message, wParam, lParam);
     case WM_LBUTTONDBLCLK:
       // An owner-drawn button takes a second press within the double-click time for a double

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "../composition.h"
 #include "../controls.h"
 #include "accessible.h"
 #include "control_sync.h"
@@ -16,12 +18,13 @@ namespace shell {
 
 // Shows a TButton as a real push button, a BUTTON child window that the form draws (owner-drawn)
 // and that behaves as a push button does on the desktop the game comes from: a click gives it
-// the focus and is a click; while it holds the focus, every key-down of Space or Enter without
-// Shift, Ctrl or Alt is a click (auto-repeats included, nothing on release); every other key,
-// the arrows included, goes on to the form. A stock button would click on Space only at its
+// the focus and is a click; while it holds the focus, every key-down that activatesButton() takes
+// (shell_core.h) is a click (auto-repeats included, nothing on release); every other key, the
+// arrows included, goes on to the form. A stock button would click on Space only at its
 // release and ignore Enter; it never sees those keys here.
 //
-// The look "arrowuptoolbutton" is an upward arrow and no caption, drawn into the form's frame;
+// The look look::kArrowUpStyle is the arrow of button_look.h and no caption, drawn into the form's
+// frame;
 // any other shows the Text. The button's name for screen readers is its Hint (its Text without
 // one).
 class ButtonView {
@@ -34,10 +37,11 @@ class ButtonView {
   // Brings the view up to date with its button: place, look, text and hint.
   void sync(const TButton& button, const SyncContext& context);
 
-  // Draws the arrow into the form's frame at the window's DPI, where the frame's clipping lets it:
-  // a filled polygon on whole device pixels, so it is as crisp at 3x as at 1x, and the same pixels
-  // whatever part of it is drawn again.
-  void drawArrow(HDC frame, UINT dpi) const;
+  // Lays the arrow over the form's frame at the window's DPI, inside the parts given (disjoint;
+  // those composed again): filled row by row on whole device pixels, so it is as crisp at 3x as
+  // at 1x, and the same pixels whatever part of it is drawn again.
+  void drawArrow(const composition::Surface& frame, const std::vector<composition::Rect>& parts,
+                 UINT dpi) const;
 
   // Draws the button's window: its part of the frame, then its caption, pressed and focus states.
   void drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) const;
@@ -52,7 +56,6 @@ class ButtonView {
   static LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                        UINT_PTR id, DWORD_PTR self);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-  static bool isActivationKey(WPARAM key);
 
   ViewHost& host_;
   std::function<void()> onClick_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -25,29 +26,13 @@ constexpr DWORD kExStyle = 0;
 constexpr int kFirstButtonId = 100;
 constexpr std::size_t kMostStaleRects = 64;
 
-// Where the reports of a failed handler go: standard error when the program has one that leads
-// somewhere, and the debugger's output always (a GUI program started from the desktop has none).
-void report(const std::string& line) {
-  const std::string text = "skyhop: " + line + "\n";
+// Where reports go: standard error when the program has one that leads somewhere, and the
+// debugger's output always (a GUI program started from the desktop has none).
+void reportLine(const std::string& line) {
+  const std::string text = line + "\n";
   OutputDebugStringA(text.c_str());
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
-}
-
-// Runs a handler; returns whether it completed. See FormWindow::dispatch.
-bool callHandler(std::string_view what, const std::function<void()>& handler) noexcept {
-  const auto failed = [what](const char* message) {
-    report(std::string(what) + " failed: " + message);
-  };
-  try {
-    handler();
-    return true;
-  } catch (const std::exception& error) {
-    failed(error.what());
-  } catch (...) {
-    failed("unknown exception");
-  }
-  return false;
 }
 
 std::string lastErrorText() {
@@ -126,7 +111,7 @@ HRGN regionOf(const std::vector<composition::Rect>& rects) {
 
 }  // namespace
 
-FormWindow::FormWindow(TForm& form) : form_(form) {
+FormWindow::FormWindow(TForm& form) : EventDispatch(form), form_(form) {
   registerClass(windowProc);
   damage_ = CreateRectRgn(0, 0, 0, 0);
   const std::wstring caption = widen(form_.Caption);
@@ -154,8 +139,8 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
   try {
     hints_ = std::make_unique<HintTips>(window_);
     makeFont();
-    createViews(form_);
-    orderFocusByTabOrder();
+    createViews(form_, *this);
+    tabRing_ = tabRing(form_);
     layers_ = std::make_unique<composition::PictureLayers>(
         form_, [](const std::string& name, double scale) -> const composition::Pixels& {
           return pictureNamed(name).forScale(scale);
@@ -194,77 +179,51 @@ void FormWindow::freeResources() {
   damage_ = nullptr;
 }
 
-void FormWindow::createViews(const TContainer& container) {
-  for (TControl* control : container.Children()) {
-    views_.push_back(createView(*control));
-    createViews(*control);
-  }
+void FormWindow::makeView(TImage& image) {
+  auto* view = pictures_.emplace_back(std::make_unique<PictureView>(image)).get();
+  views_.push_back({&image, nullptr,
+                    [view, &image](const SyncContext& context) { view->sync(image, context); },
+                    [view]() -> const RECT& { return view->rect(); }});
 }
 
-FormWindow::View FormWindow::createView(TControl& control) {
-  if (auto* image = dynamic_cast<TImage*>(&control)) {
-    auto* view = pictures_.emplace_back(std::make_unique<PictureView>(*image)).get();
-    return {&control, nullptr,
-            [view, image](const SyncContext& context) { view->sync(*image, context); },
-            [view]() -> const RECT& { return view->rect(); }};
-  }
-  if (auto* label = dynamic_cast<TLabel*>(&control)) {
-    auto* view = labels_.emplace_back(std::make_unique<LabelView>(window_, *this)).get();
-    return {&control, view->handle(),
-            [view, label](const SyncContext& context) { view->sync(*label, context); },
-            [view]() -> const RECT& { return view->rect(); }};
-  }
-  if (auto* button = dynamic_cast<TButton*>(&control)) {
-    const auto click = [this, button] {
-      if (button->OnClick) {
-        dispatch(button->Name + ".OnClick", [button] { button->OnClick(button); });
-      }
-    };
-    const int id = kFirstButtonId + static_cast<int>(buttons_.size());
-    auto* view =
-        buttons_.emplace_back(std::make_unique<ButtonView>(window_, *this, id, click)).get();
-    return {&control, view->handle(),
-            [view, button](const SyncContext& context) { view->sync(*button, context); },
-            [view]() -> const RECT& { return view->rect(); }};
-  }
-  throw std::logic_error("the window cannot show " + control.Name +
-                         ": no view for its kind of control");
+void FormWindow::makeView(TLabel& label) {
+  auto* view = labels_.emplace_back(std::make_unique<LabelView>(window_, *this)).get();
+  views_.push_back({&label, view->handle(),
+                    [view, &label](const SyncContext& context) { view->sync(label, context); },
+                    [view]() -> const RECT& { return view->rect(); }});
 }
 
-void FormWindow::orderFocusByTabOrder() {
-  // Only buttons take the keyboard; pictures have no window, and labels are never given it.
-  std::vector<const View*> focusable;
-  for (const View& view : views_) {
-    if (dynamic_cast<const TButton*>(view.control) != nullptr) focusable.push_back(&view);
-  }
-  std::stable_sort(focusable.begin(), focusable.end(), [](const View* a, const View* b) {
-    return a->control->TabOrder < b->control->TabOrder;
-  });
-  for (const View* view : focusable) tabOrder_.push_back(view->window);
+void FormWindow::makeView(TButton& button) {
+  const int id = kFirstButtonId + static_cast<int>(buttons_.size());
+  auto* view = buttons_
+                   .emplace_back(std::make_unique<ButtonView>(window_, *this, id,
+                                                              [this, &button] { click(button); }))
+                   .get();
+  views_.push_back({&button, view->handle(),
+                    [view, &button](const SyncContext& context) { view->sync(button, context); },
+                    [view]() -> const RECT& { return view->rect(); }});
 }
 
 bool FormWindow::moveFocus(bool forward) {
-  std::vector<HWND> ready;
-  for (HWND window : tabOrder_) {
-    if (IsWindowVisible(window) && IsWindowEnabled(window)) ready.push_back(window);
+  const HWND focus = GetFocus();
+  const TControl* from = nullptr;
+  for (const View& view : views_) {
+    if (view.window != nullptr && view.window == focus) from = view.control;
   }
-  if (ready.empty()) return false;
-  const auto at = std::find(ready.begin(), ready.end(), GetFocus());
-  const std::size_t count = ready.size();
-  std::size_t to = forward ? 0 : count - 1;
-  if (at != ready.end()) {
-    to = (static_cast<std::size_t>(at - ready.begin()) + (forward ? 1 : count - 1)) % count;
-  }
+  const auto ready = [this](const TControl& control) {
+    const HWND window = windowOf(control);
+    return window != nullptr && IsWindowVisible(window) && IsWindowEnabled(window);
+  };
+  TControl* to = nextInTabRing(tabRing_, from, forward, ready);
+  if (to == nullptr) return false;
   // Moved by the keyboard, the focus is shown from now on, as in a dialog.
   SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-  SetFocus(ready[to]);
+  SetFocus(windowOf(*to));
   return true;
 }
 
 void FormWindow::startTimers() {
-  for (const auto& component : form_.Components()) {
-    auto* timer = dynamic_cast<TTimer*>(component.get());
-    if (timer == nullptr || !timer->Enabled || timer->Interval == 0 || !timer->OnTimer) continue;
+  for (TTimer* timer : runningTimers(form_)) {
     const UINT_PTR id = clocks_.size() + 1;
     // A timer of the window's, not a callback: its ticks come as WM_TIMER through every message
     // loop, the modal ones of a move or resize included.
@@ -286,11 +245,7 @@ void FormWindow::show(int how) {
   syncFromModel();
 }
 
-void FormWindow::dispatch(std::string_view what, const std::function<void()>& handler) {
-  form_.Width = outerWidth();
-  callHandler(what, handler);
-  syncFromModel();
-}
+void FormWindow::report(const std::string& line) { reportLine(line); }
 
 void FormWindow::syncFromModel() {
   if (!ready_) return;
@@ -385,9 +340,9 @@ LRESULT CALLBACK FormWindow::windowProc(HWND window, UINT message, WPARAM wParam
   try {
     return self->handle(message, wParam, lParam);
   } catch (const std::exception& error) {
-    report(std::string("the window failed: ") + error.what());
+    reportLine(std::string("skyhop: the window failed: ") + error.what());
   } catch (...) {
-    report("the window failed: unknown exception");
+    reportLine("skyhop: the window failed: unknown exception");
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -478,17 +433,15 @@ void FormWindow::onDpiChanged(WPARAM wParam, const RECT& suggested) {
 }
 
 void FormWindow::onKeyDown(UINT message, WPARAM wParam, LPARAM lParam) {
-  // Tab and Shift+Tab go round the controls that take the focus, in their TabOrder, and never
-  // to the window itself; with none to go to, Tab is a key like any other.
-  const bool tab = wParam == VK_TAB && message == WM_KEYDOWN &&
-                   (GetKeyState(VK_CONTROL) & 0x8000) == 0 && (GetKeyState(VK_MENU) & 0x8000) == 0;
-  if (tab && moveFocus((GetKeyState(VK_SHIFT) & 0x8000) == 0)) return;
-  if (!form_.OnKeyDown) return;
-  Word key = virtualKeyOf(wParam);
-  // Windows sends the character as a WM_CHAR of its own, later; a key-down carries none.
-  WideChar keyChar = 0;
+  const Word key = virtualKeyOf(wParam);
   const TShiftState shift = shiftStateOf(message, lParam);
-  dispatch(form_.Name + ".OnKeyDown", [&] { form_.OnKeyDown(&form_, key, keyChar, shift); });
+  // With no control to go to, Tab is a key like any other.
+  if (const std::optional<bool> forward = tabDirection(key, shift);
+      forward && message == WM_KEYDOWN && moveFocus(*forward)) {
+    return;
+  }
+  // Windows sends the character as a WM_CHAR of its own, later; a key-down carries none.
+  keyDown(key, 0, shift);
 }
 
 void FormWindow::passKey(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -497,10 +450,7 @@ void FormWindow::passKey(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void FormWindow::onTimer(UINT_PTR id) {
   for (const Clock& clock : clocks_) {
-    if (clock.id != id) continue;
-    auto* timer = const_cast<TTimer*>(clock.timer);
-    dispatch(timer->Name + ".OnTimer", [timer] { timer->OnTimer(timer); });
-    return;
+    if (clock.id == id) return tick(*clock.timer);
   }
 }
 
@@ -607,18 +557,18 @@ void FormWindow::compose() {
   // GDI may still be writing into the frame; the composition writes its pixels directly.
   GdiFlush();
   layers_->compose(frame_, stale_, pixelOf(GetSysColor(COLOR_BTNFACE)));
-  // The text and the arrow over the pictures, only where the frame was composed again.
+  // The text and the arrows over the pictures, only where the frame was composed again.
   HRGN clip = regionOf(stale_.rects());
   if (clip != nullptr) {
     SelectClipRgn(frameDc_, clip);
     RECT part;
     GetRgnBox(clip, &part);
     for (const auto& label : labels_) label->drawText(frameDc_, font_, part);
-    for (const auto& button : buttons_) button->drawArrow(frameDc_, dpi_);
     SelectClipRgn(frameDc_, nullptr);
     DeleteObject(clip);
   }
   GdiFlush();
+  for (const auto& button : buttons_) button->drawArrow(frame_, stale_.rects(), dpi_);
   stale_.clear();
 }
 

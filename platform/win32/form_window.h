@@ -5,11 +5,12 @@
 
 #include <functional>
 #include <memory>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "../composition.h"
 #include "../controls.h"
+#include "../shell_core.h"
 #include "control_sync.h"
 
 namespace shell {
@@ -46,7 +47,10 @@ class PictureView;
 // system sets them, and the outer Width), which controls there are, their kinds, parents and
 // creation order (the drawing order), and TabOrder. Read once by startTimers(): each TTimer's
 // Enabled and Interval.
-class FormWindow final : public ViewHost {
+//
+// Events go through EventDispatch::dispatch (shell_core.h): an exception a handler lets out is
+// reported on standard error and in the debugger's output, and never unwinds through Windows.
+class FormWindow final : public ViewHost, public EventDispatch, private ViewFactory {
  public:
   // Makes the window, hidden. Throws std::runtime_error saying what failed: the window could not
   // be made, a picture is missing or cannot be decoded.
@@ -55,22 +59,16 @@ class FormWindow final : public ViewHost {
   FormWindow(const FormWindow&) = delete;
   FormWindow& operator=(const FormWindow&) = delete;
 
-  // One Windows timer per enabled TTimer of the form that has an interval and a handler. They
-  // tick while the window is minimised, and in the modal loop of a move or a resize.
+  // One Windows timer per running TTimer of the form. They tick while the window is minimised,
+  // and in the modal loop of a move or a resize.
   void startTimers();
 
   // Shows the window as the program was asked to (ShowWindow's SW_ value) with the keyboard in
   // the window itself.
   void show(int how);
 
-  // Runs a handler of the form's as one event: see the class comment. An exception it lets out
-  // is reported (standard error, and OutputDebugString) and swallowed, so that it never unwinds
-  // through Windows and play goes on; the views still show what the handler changed before it
-  // failed.
-  void dispatch(std::string_view what, const std::function<void()>& handler);
-
   // Brings every view up to date with its control, and invalidates what changed.
-  void syncFromModel();
+  void syncFromModel() override;
 
   HWND handle() const { return window_; }
   UINT dpi() const { return dpi_; }
@@ -84,7 +82,7 @@ class FormWindow final : public ViewHost {
   void damageAll();
 
   struct Clock {
-    const TTimer* timer;
+    TTimer* timer;
     UINT_PTR id;
   };
   const std::vector<Clock>& clocks() const { return clocks_; }
@@ -115,12 +113,16 @@ class FormWindow final : public ViewHost {
   void onDestroy();
   void onEndSession(bool ending);
 
-  void createViews(const TContainer& container);
-  View createView(TControl& control);
-  void orderFocusByTabOrder();
+  // EventDispatch
+  int outerWidth() const override;
+  void report(const std::string& line) override;
+  // ViewFactory
+  void makeView(TImage& image) override;
+  void makeView(TLabel& label) override;
+  void makeView(TButton& button) override;
+
   bool moveFocus(bool forward);
   void takeClientSize();
-  int outerWidth() const;
   void makeFont();
   void compose();
   bool ensureFrame(const RECT& client);
@@ -138,7 +140,7 @@ class FormWindow final : public ViewHost {
   std::vector<std::unique_ptr<LabelView>> labels_;
   std::vector<std::unique_ptr<ButtonView>> buttons_;
   std::vector<View> views_;  // in creation order
-  std::vector<HWND> tabOrder_;
+  std::vector<TControl*> tabRing_;
   std::vector<Clock> clocks_;
 
   // The frame: the client area's pixels as last composed, and what of it is out of date.

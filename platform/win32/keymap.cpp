@@ -24,6 +24,4 @@ TShiftState shiftStateOf(UINT message, LPARAM lParam) {
   return shift;
 }
 
-bool modifierHeld() { return down(VK_SHIFT) || down(VK_CONTROL) || down(VK_MENU); }
-
 }  // namespace shell

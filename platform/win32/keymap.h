@@ -17,7 +17,4 @@ Word virtualKeyOf(WPARAM wParam);
 // queued with) and, for a WM_SYSKEYDOWN, its context bit for Alt.
 TShiftState shiftStateOf(UINT message, LPARAM lParam);
 
-// Whether Shift, Ctrl or Alt is held: a push button's Space and Enter are clicks only without.
-bool modifierHeld();
-
 }  // namespace shell

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "control_sync.h"
@@ -81,16 +83,10 @@ composition::Pixels decodePng(const void* bytes, std::size_t size) {
 }
 
 EmbeddedPicture::EmbeddedPicture(std::string name, composition::Pixels normal)
-    : name(std::move(name)), normal_(std::move(normal)) {}
-
-const composition::Pixels& EmbeddedPicture::forScale(double scale) const {
-  if (scale <= 1.0) return normal_;
-  if (!doubledLooked_) {
-    doubledLooked_ = true;
-    doubled_ = decodeResource(name + "@2x");
-  }
-  return doubled_ ? *doubled_ : normal_;
-}
+    : name(std::move(name)), pixels_(std::move(normal), [doubled = this->name + "@2x"] {
+        std::unique_ptr<composition::Pixels> pixels = decodeResource(doubled);
+        return pixels ? std::optional(std::move(*pixels)) : std::nullopt;
+      }) {}
 
 const EmbeddedPicture& pictureNamed(const std::string& name) {
   static std::map<std::string, EmbeddedPicture, std::less<>> loaded;

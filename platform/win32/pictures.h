@@ -2,29 +2,27 @@
 // Win32: the embedded pictures, decoded from the program's resources into ready premultiplied
 // pixels for the frame's composition.
 
-#include <memory>
 #include <string>
 
 #include "../composition.h"
+#include "../two_scales.h"
 
 namespace shell {
 
 // A picture the program carries as a PNG in an RCDATA resource of its own name ("bird", and
 // "bird@2x" twice as fine), decoded once into premultiplied pixels. The finer one is decoded only
-// when a screen above scale 1 first asks for it (most never do).
+// when a screen above scale 1 first asks for it (TwoScales).
 class EmbeddedPicture {
  public:
   EmbeddedPicture(std::string name, composition::Pixels normal);
 
   // The drawing best suited to a scale (DPI / 96): the finer one above 1, when there is one.
-  const composition::Pixels& forScale(double scale) const;
+  const composition::Pixels& forScale(double scale) const { return pixels_.forScale(scale); }
 
   const std::string name;
 
  private:
-  composition::Pixels normal_;
-  mutable std::unique_ptr<composition::Pixels> doubled_;
-  mutable bool doubledLooked_ = false;
+  TwoScales<composition::Pixels> pixels_;
 };
 
 // The embedded picture of that name. Throws std::runtime_error naming the resource when it is

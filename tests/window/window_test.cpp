@@ -429,7 +429,7 @@ TEST(Pictures, AMissingPictureIsAClearErrorNamingIt) {
     EXPECT_NE(std::string(error.what()).find(":/pictures/noSuchPicture.png"), std::string::npos)
         << error.what();
   }
-  EXPECT_EQ(shell::pictureNamed("bird").normal.size(), QSize(38, 26));
+  EXPECT_EQ(shell::pictureNamed("bird").normal().size(), QSize(38, 26));
   EXPECT_EQ(shell::pictureNamed("bird").forPixelRatio(2).size(), QSize(76, 52));
 }
 

@@ -1,5 +1,24 @@
 #pragma once
-// Web: the page area that shows a form, its clocks, and the events the page passes in.
+// Web: the page area that shows a form, its clocks, and the events the page passes in. What this
+// shell does of the framework's, over the page's canvas and elements (page.h):
+//  - a form: an area of the page with the form's Caption as the page's title and the form's
+//    client size, resizable by its corner (or the whole window, full screen); the outer Width is
+//    the area's (a page has no frame); OnKeyDown with every key's code, character and modifiers
+//    (the arrows included, whatever holds the focus), the keys it takes kept from scrolling;
+//  - TImage: drawn, in creation order, into one canvas of device pixels (PictureView); Bitmap,
+//    WrapMode Fit and Stretch, pictures twice as fine above a ratio of 1;
+//  - TLabel: an element with its Text; TButton: a <button> with its Text or the arrow look (the
+//    SVG the build writes from button_look.json), OnClick on a click and on the activation keys
+//    (shell_core.h);
+//  - every control's Position, Width, Height and Hint (tooltip and accessible name), followed
+//    after every event; children of a control inside its area;
+//  - the focus: Tab and Shift+Tab round the Tab ring (shell_core.h), clicks on pictures and
+//    labels leave it where it is;
+//  - TTimer: a clock per running timer (shell_core.h) on the page's monotonic clock, catching up
+//    on every tick a hidden or frozen page let fall due;
+//  - a handler's exception reported on the console, play going on;
+//  - screen readers through the elements' roles and names.
+// Not: other kinds of control (an error when the area is made), Visible or Enabled of a control.
 
 #include <functional>
 #include <memory>
@@ -38,8 +57,8 @@ class PictureView;
 // Bitmap and WrapMode; a TLabel's Text; a TButton's Text and StyleLookup; the handlers, looked up
 // when their event comes. Read once, when the area is made: the form's Caption and its starting
 // ClientWidth and ClientHeight (afterwards the page sets them), which controls there are, their
-// kinds, parents and creation order, and TabOrder. Read once by startTimers(): each TTimer's Enabled and
-// Interval.
+// kinds, parents and creation order, and TabOrder. Read once by startTimers(): each TTimer's
+// Enabled and Interval.
 //
 // Events go through EventDispatch::dispatch (shell_core.h): an exception a handler lets out is
 // reported once on the console.

@@ -1,5 +1,23 @@
 #pragma once
-// Win32: the top-level window of a form, its window procedure, its clocks and its frame.
+// Win32: the top-level window of a form, its window procedure, its clocks and its frame. What
+// this shell does of the framework's, over the Windows API and GDI:
+//  - a form: an overlapped window of the form's Caption and client size, resizable; the outer
+//    Width from the window's rectangle before every handler; OnKeyDown with every key's code and
+//    modifiers (the arrows included, whatever holds the focus; WM_CHAR's character is not passed);
+//  - TImage: composed, in creation order, into one frame (PictureView, composition.h); Bitmap,
+//    WrapMode Fit and Stretch, pictures twice as fine above scale 1;
+//  - TLabel: a child window showing its Text in the system's message font; TButton: an
+//    owner-drawn BUTTON with its Text or the arrow look (button_look.h), OnClick on a click and
+//    on the activation keys (shell_core.h);
+//  - every control's Position, Width, Height and Hint (tooltip and accessible name), followed
+//    after every event; children of a control inside its area;
+//  - the focus: Tab and Shift+Tab round the Tab ring (shell_core.h), clicks on pictures and
+//    labels leave it where it is, and it comes back to where it was when the window does;
+//  - TTimer: a window timer per running timer (shell_core.h), ticking while minimised and in the
+//    modal loops of a move or a resize;
+//  - a handler's exception reported on standard error and to the debugger, play going on;
+//  - screen readers through MSAA (accessible.h); per-monitor DPI, v2 (dpi.h).
+// Not: other kinds of control (an error when the window is made), Visible or Enabled of a control.
 
 #include <windows.h>
 

@@ -158,10 +158,12 @@ TEST_F(Flood, TenThousandOtherKeysWithEveryModifierMoveNothing) {
       if ((i & (1 << m)) != 0) modifiers |= kModifiers[m];
     }
     const Qt::Key key = keys[(i / 64 * 61 + i) % keys.size()];
-    // On the focused button the unmodified Space, Return and Enter are clicks: not other keys.
+    // On the focused button Space, Return and Enter without Shift, Ctrl, Alt and Meta are clicks
+    // (the keypad's flag and a layout's group switch are no modifiers): not other keys.
     const bool activatesButton =
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
-        (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
+        (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                      Qt::MetaModifier)) == Qt::NoModifier;
     focus(i % 3 == 0 && !activatesButton ? button() : static_cast<QWidget*>(&window));
 
     const std::vector<float> before = geometryOf(form);

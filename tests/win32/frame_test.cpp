@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "button_look.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -153,37 +155,54 @@ TEST_P(FrameAtScale, ARepaintOfWhatMovedLeavesThePixelsOfAWholeOne) {
   for (int second = 0; second < 12; ++second) expectPartEqualsWhole("a tick", [&] { tick(); });
 }
 
-// The arrow on whole pixels at every scale: beside it the bar's sand, never a blend of the two,
-// and the arrow the same on both sides of its middle.
-TEST_P(FrameAtScale, TheArrowIsCrispAndSymmetric) {
-  const Picture frame = composed();
+// The arrow of the button's look (button_look.h) on whole pixels at every scale: each pixel of
+// the button is either the bar's, as the frame has it without the arrow, or the arrow's colour
+// laid over that at the look's alpha, never a blend of the two; and the arrow is the same on
+// both sides of its middle.
+TEST_P(FrameAtScale, TheArrowIsTheLooksColourCrispAndSymmetric) {
   const RECT button = shell->shownRect(*form.Button1);
-  const std::uint32_t arrow = 0x303030;
-  const auto at = [&](int x, int y) { return frame.pixels[y * frame.width + x]; };
-  const auto brightness = [](std::uint32_t pixel) {
-    return (pixel >> 16 & 0xff) + (pixel >> 8 & 0xff) + (pixel & 0xff);
+  const std::string style = form.Button1->StyleLookup;
+  form.Button1->StyleLookup = "";
+  const Picture plain = composedWhole();
+  form.Button1->StyleLookup = style;
+  const Picture frame = composedWhole();
+  const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * frame.width + x; };
+  const auto covered = [&](int x, int y) {
+    return x >= button.left && x < button.right &&
+           frame.pixels[index(x, y)] != plain.pixels[index(x, y)];
+  };
+  // The look's colour over a pixel, exactly; each channel may round either way.
+  const look::Rgba colour = look::kArrowColour;
+  const auto overlaid = [&](std::uint32_t beneath, int shift, double value) {
+    return (value * colour.alpha + (beneath >> shift & 0xff) * (255.0 - colour.alpha)) / 255;
   };
   const int middle = button.left + (button.right - button.left) / 2;
-  int count = 0, blended = 0, unmatched = 0;
+  int count = 0, offColour = 0, unmatched = 0;
   for (int y = button.top; y < button.bottom; ++y) {
     for (int x = button.left; x < button.right; ++x) {
-      const std::uint32_t pixel = at(x, y);
-      if (pixel == arrow) {
-        ++count;
-        const int mirrored = 2 * middle - 1 - x;
-        if (mirrored < button.left || mirrored >= button.right || at(mirrored, y) != arrow) {
-          ++unmatched;
+      if (!covered(x, y)) continue;
+      ++count;
+      const std::uint32_t beneath = plain.pixels[index(x, y)];
+      const std::uint32_t pixel = frame.pixels[index(x, y)];
+      const struct {
+        int shift;
+        int value;
+      } channels[] = {{16, colour.red}, {8, colour.green}, {0, colour.blue}};
+      for (const auto& [shift, value] : channels) {
+        const double expected = overlaid(beneath, shift, value);
+        const double got = pixel >> shift & 0xff;
+        if (std::abs(got - expected) > 1) {
+          ++offColour;
+          break;
         }
-      } else if (brightness(pixel) < 3 * 160 && (at(x - 1, y) == arrow || at(x + 1, y) == arrow ||
-                                                 at(x, y - 1) == arrow || at(x, y + 1) == arrow)) {
-        ++blended;  // beside the arrow, and darker than the sand under it
       }
+      if (!covered(2 * middle - 1 - x, y)) ++unmatched;
     }
   }
   const double scale = GetParam() / 96.0;
   // At scale 1 the arrow covers about 150 pixels of its 20 x 20 square.
   EXPECT_NEAR(count, 150 * scale * scale, 40 * scale * scale);
-  EXPECT_EQ(blended, 0) << "pixels between the arrow's colour and the bar's";
+  EXPECT_EQ(offColour, 0) << "pixels of the arrow that are not its colour over the bar";
   EXPECT_EQ(unmatched, 0) << "pixels of the arrow without their mirror image";
 }
 

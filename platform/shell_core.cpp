@@ -90,9 +90,8 @@ void collectFocusable(const TContainer& container, std::vector<TControl*>& into)
 std::vector<TControl*> tabRing(const TContainer& container) {
   std::vector<TControl*> ring;
   collectFocusable(container, ring);
-  std::stable_sort(ring.begin(), ring.end(), [](const TControl* a, const TControl* b) {
-    return a->TabOrder < b->TabOrder;
-  });
+  std::stable_sort(ring.begin(), ring.end(),
+                   [](const TControl* a, const TControl* b) { return a->TabOrder < b->TabOrder; });
   return ring;
 }
 
@@ -101,8 +100,8 @@ TControl* nextInTabRing(std::span<TControl* const> ring, const TControl* from, b
   const std::size_t count = ring.size();
   const auto at = std::find(ring.begin(), ring.end(), from);
   // From outside the ring, the first step lands on the first (or last) control.
-  std::size_t index = at == ring.end() ? (forward ? count - 1 : 0)
-                                       : static_cast<std::size_t>(at - ring.begin());
+  std::size_t index =
+      at == ring.end() ? (forward ? count - 1 : 0) : static_cast<std::size_t>(at - ring.begin());
   for (std::size_t step = 0; step < count; ++step) {
     index = (index + (forward ? 1 : count - 1)) % count;
     if (ready(*ring[index])) return ring[index];

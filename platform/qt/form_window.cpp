@@ -90,8 +90,8 @@ bool FormWindow::focusNextPrevChild(bool next) {
   const auto focused = std::find_if(tabRing_.begin(), tabRing_.end(), [this](TControl* control) {
     return viewOf(*control) == focusWidget();
   });
-  TControl* to = nextInTabRing(tabRing_, focused == tabRing_.end() ? nullptr : *focused, next,
-                               ready);
+  TControl* to =
+      nextInTabRing(tabRing_, focused == tabRing_.end() ? nullptr : *focused, next, ready);
   if (to == nullptr) return false;
   viewOf(*to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;

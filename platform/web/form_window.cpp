@@ -141,8 +141,8 @@ TControl* FormWindow::controlOf(int view) const {
 
 bool FormWindow::moveFocus(bool forward, int focusedView) {
   // Every element the ring holds is shown and enabled.
-  TControl* to =
-      nextInTabRing(tabRing_, controlOf(focusedView), forward, [](const TControl&) { return true; });
+  TControl* to = nextInTabRing(tabRing_, controlOf(focusedView), forward,
+                               [](const TControl&) { return true; });
   if (to == nullptr) return false;
   const auto view = std::find_if(views_.begin(), views_.end(),
                                  [to](const View& shown) { return shown.control == to; });

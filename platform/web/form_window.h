@@ -62,7 +62,7 @@ class PictureView;
 //
 // Events go through EventDispatch::dispatch (shell_core.h): an exception a handler lets out is
 // reported once on the console.
-class FormWindow : public EventDispatch, private ViewFactory {
+class FormWindow final : public EventDispatch, private ViewFactory {
  public:
   using EventDispatch::click;
   using EventDispatch::keyDown;

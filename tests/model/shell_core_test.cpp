@@ -146,8 +146,8 @@ TEST(Views, EachKindGetsItsOwnViewInCreationOrderParentsBeforeChildren) {
   place<TImage>(form, "Bird");
   RecordingFactory factory;
   shell::createViews(form, factory);
-  EXPECT_EQ(factory.made, (std::vector<std::string>{"image Sky", "button Flap", "label Score",
-                                                    "image Bird"}));
+  EXPECT_EQ(factory.made,
+            (std::vector<std::string>{"image Sky", "button Flap", "label Score", "image Bird"}));
 }
 
 TEST(Views, AControlOfAnotherKindIsRefusedByName) {
@@ -233,14 +233,12 @@ TEST_F(Dispatch, AFailingHandlerIsReportedOnceByNameAndWhatItChangedIsShown) {
     std::function<void()> run;
     const char* line;
   };
-  button->OnClick = [this](TObject* sender) {
+  button->OnClick = [](TObject* sender) {
     static_cast<TButton*>(sender)->Text = "pressed";
     throw std::runtime_error("no room");
   };
   timer->OnTimer = [](TObject*) { throw 42; };
-  form.OnKeyDown = [](TObject*, Word&, WideChar&, TShiftState) {
-    throw std::out_of_range("key");
-  };
+  form.OnKeyDown = [](TObject*, Word&, WideChar&, TShiftState) { throw std::out_of_range("key"); };
   const Case cases[] = {
       {[&] { shell.click(*button); }, "skyhop: Button1.OnClick failed: no room"},
       {[&] { shell.tick(*timer); }, "skyhop: Timer1.OnTimer failed: unknown exception"},

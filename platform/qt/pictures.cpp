@@ -43,16 +43,14 @@ composition::Pixels pixelsOf(const QImage& image, bool opaque) {
 }  // namespace
 
 EmbeddedPicture::EmbeddedPicture(QImage normal, bool opaque, QString doubledPath)
-    : opaque(opaque),
-      images_(std::move(normal), [doubledPath = std::move(doubledPath), opaque] {
+    : opaque(opaque), images_(std::move(normal), [doubledPath = std::move(doubledPath), opaque] {
         QImage doubled = prepared(decode(doubledPath, false), opaque);
         return doubled.isNull() ? std::nullopt : std::optional<QImage>(std::move(doubled));
       }) {}
 
 const composition::Pixels& EmbeddedPicture::pixelsFor(qreal ratio) const {
   const QImage& image = forPixelRatio(ratio);
-  std::optional<composition::Pixels>& pixels =
-      &image == &normal() ? normalPixels_ : doubledPixels_;
+  std::optional<composition::Pixels>& pixels = &image == &normal() ? normalPixels_ : doubledPixels_;
   if (!pixels) pixels = pixelsOf(image, opaque);
   return *pixels;
 }

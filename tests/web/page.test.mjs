@@ -436,6 +436,27 @@ describe('accessible and conventional', () => {
   });
 });
 
+describe('the Tab ring', () => {
+  it('goes round the buttons in their TabOrder, not the page\'s, both ways and round the ends', async () => {
+    const page = await openPage(browser, `${site.url}probe/`);
+    const seen = [];
+    const press = async (times) => {
+      for (let i = 0; i < times; i += 1) {
+        await page.keyboard.press('Tab');
+        seen.push(await page.evaluate(() => document.activeElement.textContent));
+      }
+    };
+    await press(4);
+    await page.keyboard.down('Shift');
+    await press(4);
+    await page.keyboard.up('Shift');
+    assert.deepEqual(seen, ['Second', 'Third', 'Throw', 'Second', 'Throw', 'Third', 'Second', 'Throw']);
+    // Of all those key-downs only Shift's reached the form: each Tab moved the focus alone.
+    assert.deepEqual(await labels(page), ['0', '0', '1']);
+    await page.close();
+  });
+});
+
 describe('a handler that throws', () => {
   it('is reported once on the console, and play goes on', async () => {
     const page = await openPage(browser, `${site.url}probe/`);

@@ -3,6 +3,7 @@
 //   Button1: every click counts in Label1; every second one throws after counting.
 //   Timer1: its first tick throws; every tick counts in Label2.
 //   A key-down of T throws; every key-down counts in Label3.
+//   Button2 and Button3, made after Button1, come before it in TabOrder: Button2, Button3, Button1.
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,13 @@ class TProbeForm : public TForm {
     Picture->WrapMode = TImageWrapMode::Stretch;
     Button1 = Place<TButton>("Button1", 10, 10, 80, 32);
     Button1->Text = "Throw";
+    Button1->TabOrder = 2;
+    auto* Button2 = Place<TButton>("Button2", 100, 10, 80, 32);
+    Button2->Text = "Second";
+    Button2->TabOrder = 0;
+    auto* Button3 = Place<TButton>("Button3", 190, 10, 80, 32);
+    Button3->Text = "Third";
+    Button3->TabOrder = 1;
     Button1->OnClick = [this](TObject*) {
       Count(*Clicks);
       if (++ClickCount % 2 == 0) throw std::runtime_error("click " + std::to_string(ClickCount));

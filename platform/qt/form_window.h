@@ -36,9 +36,10 @@ class PictureView;
 // and every view is brought up to date from the model. The model is the only game state.
 //
 // Each kind of control has one view class: a LabelView or a ButtonView with a sync(const TX&)
-// that shows the control as it is now, made in createView() and synced the same way after every
-// event; the pictures are all composed in one PictureView under the other widgets, which syncs
-// them all at once. A control of any other kind is an error when the window is made.
+// that shows the control as it is now, made by makeView() as createView() (shell_core.h) asks and
+// synced the same way after every event; the pictures are all composed in one PictureView under the
+// other widgets, which syncs them all at once. A control of any other kind is an error when the
+// window is made.
 //
 // Followed live, after every event: each control's Position, Width, Height and Hint; a
 // TImage's Bitmap and WrapMode; a TLabel's Text; a TButton's Text and StyleLookup; the handlers

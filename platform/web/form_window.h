@@ -43,10 +43,11 @@ class PictureView;
 // drawn again, once per event, into the canvas. The model is the only game state.
 //
 // Each kind of control has one view class (PictureView, LabelView, ButtonView) with a
-// sync(const TX&, const SyncContext&) that shows the control as it is now; they are all made in
-// createView() and synced the same way after every event. A control of any other kind is an error
-// when the area is made. Pictures are drawn into one canvas, in creation order, with the
-// canvas's own smooth drawImage; the labels and the button are elements above it.
+// sync(const TX&, const SyncContext&) that shows the control as it is now; they are all made by
+// makeView() as createView() (shell_core.h) asks and synced the same way after every event. A
+// control of any other kind is an error when the area is made. Pictures are drawn into one canvas,
+// in creation order, with the canvas's own smooth drawImage; the labels and the button are elements
+// above it.
 //
 // Positions and sizes are CSS pixels; the canvas has one pixel per device pixel, so at a
 // devicePixelRatio of 2 the 378 x 480 area is 756 x 960 canvas pixels and the pictures drawn twice

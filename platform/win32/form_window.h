@@ -44,15 +44,16 @@ class PictureView;
 // game state.
 //
 // Each kind of control has one view class (PictureView, LabelView, ButtonView) with a
-// sync(const TX&, ...) that shows the control as it is now; they are all made in createView()
-// and all synced the same way after every event. A control of any other kind is an error when the
-// window is made. Pictures have no window: the form composes them into one frame, a top-down
-// 32-bit DIB section of premultiplied pixels, each scaled once per shown size, and only where
-// something changed (the old and new places of what moved), in creation order; the labels' text
-// and the button's arrow are drawn over it with GDI; only the changed rectangles go to the screen.
-// The button and the labels have child windows (above every picture) that show their part of that
-// frame. So nothing flickers, every repaint shows one composed frame, and any part composed again
-// has the pixels a composition of the whole frame gives.
+// sync(const TX&, ...) that shows the control as it is now; they are all made by makeView() as
+// createView() (shell_core.h) asks and all synced the same way after every event. A control of any
+// other kind is an error when the window is made. Pictures have no window: the form composes them
+// into one frame, a top-down 32-bit DIB section of premultiplied pixels, each scaled once per shown
+// size, and only where something changed (the old and new places of what moved), in creation order;
+// the labels' text is drawn over it with GDI and the button's arrow laid over its pixels; only the
+// changed rectangles go to the screen. The button and the labels have child windows (above every
+// picture) that show their part of that frame. So nothing flickers, every repaint shows one
+// composed frame, and any part composed again has the pixels a composition of the whole frame
+// gives.
 //
 // Positions and sizes are logical units times the window's DPI / 96 (per-monitor DPI, v2): at 144
 // DPI the 378 x 480 client is 567 x 720 device pixels, and the pictures drawn twice as fine are

@@ -30,7 +30,7 @@ const Picture* findPicture(const char* name);
 QImage render(const Picture& picture, int scale);
 
 // Draws the application icon as a size x size Format_RGBA8888 image, for any size; the
-// committed ones are kIconSizes.
+// committed ones are kIconSizes and kWebIconSizes.
 QImage renderIcon(int size);
 
 }  // namespace skyhop::assets

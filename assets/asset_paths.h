@@ -17,6 +17,11 @@ inline constexpr std::array<const char*, 5> kPictureNames = {"bg", "pipeBottom",
 // Square sizes in pixels of the application icon, smallest first.
 inline constexpr std::array<int, 5> kIconSizes = {16, 24, 32, 48, 256};
 
+// Square sizes of the icon that the web page offers for installing it as an app: the ones
+// browsers ask for, the home-screen and the splash-screen icon. Not part of the desktop's icon
+// theme or the Windows icon.
+inline constexpr std::array<int, 2> kWebIconSizes = {192, 512};
+
 // "bird.png" at scale 1, "bird@2x.png" at scale 2.
 inline QString pictureFileName(QStringView name, int scale) {
   const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
@@ -24,6 +29,8 @@ inline QString pictureFileName(QStringView name, int scale) {
 }
 
 inline QString iconFileName(int size) { return QStringLiteral("icon-%1.png").arg(size); }
+
+inline QString webIconFileName(int size) { return QStringLiteral("web-%1.png").arg(size); }
 
 inline constexpr const char* kIcoFileName = "skyhop.ico";
 

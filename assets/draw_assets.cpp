@@ -1,4 +1,5 @@
-// Draws every picture and icon of the game and writes them as PNG files (and one ICO file).
+// Draws every picture and icon of the game and writes them as PNG files (and one ICO file), the
+// web page's icons among them.
 // Usage: draw_assets PICTURES_DIR ICONS_DIR
 
 #include <QDir>
@@ -45,6 +46,10 @@ void writeIcons(const QString& dir) {
   }
   write(joinPath(dir, QString::fromLatin1(skyhop::assets::kIcoFileName)),
         skyhop::assets::buildIco(entries));
+  for (int size : skyhop::assets::kWebIconSizes) {
+    write(joinPath(dir, skyhop::assets::webIconFileName(size)),
+          skyhop::assets::encodePng(skyhop::assets::renderIcon(size)));
+  }
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Writes the page from page.html.in: either beside its script and pictures (a folder a static
-host serves as it is), or as one file that carries them all (opened from disk, where the browser
-fetches nothing)."""
+host serves as it is, and with --installable an app that browsers install and keep offline), or
+as one file that carries them all (opened from disk, where the browser fetches nothing)."""
 import argparse
 import base64
 import json
 import pathlib
 import shutil
+import struct
 import urllib.parse
+
+# The app's colours: the title bar's (the top of the sky) and the window's before the page is drawn
+# (the page's own background).
+THEME_COLOUR = "#3fa9e0"
+BACKGROUND_COLOUR = "#d9dde3"
 
 
 def data_uri(path, kind):
@@ -25,6 +31,36 @@ def arrow_image(look):
            f"<path d='{path}' fill='rgb({red},{green},{blue})' "
            f"fill-opacity='{number(alpha / 255)}'/></svg>")
     return "data:image/svg+xml," + urllib.parse.quote(svg, safe=" '=/:,()")
+def png_size(path):
+    with path.open("rb") as png:
+        header = png.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n" or header[12:16] != b"IHDR":
+        raise SystemExit(f"{path} is not a PNG file")
+    return struct.unpack(">II", header[16:24])
+
+
+def make_installable(out_dir, icons_dir, name, summary):
+    """The web app manifest beside the page, the icons it names, and the script that registers
+    the service worker (which make_service_worker.py writes once the whole folder is there).
+    Every address is relative, so that the folder works under any path."""
+    icons = []
+    (out_dir / "icons").mkdir(parents=True, exist_ok=True)
+    for png in sorted(icons_dir.glob("web-*.png"), key=lambda p: png_size(p)[0]):
+        width, height = png_size(png)
+        shutil.copyfile(png, out_dir / "icons" / png.name)
+        icons.append({"src": f"icons/{png.name}", "sizes": f"{width}x{height}",
+                      "type": "image/png", "purpose": "any"})
+    if not icons:
+        raise SystemExit(f"no web-*.png icons in {icons_dir}")
+    manifest = {
+        "name": name, "short_name": name, "description": summary,
+        "id": "./", "start_url": "./", "scope": "./", "display": "standalone",
+        "theme_color": THEME_COLOUR, "background_color": BACKGROUND_COLOUR, "icons": icons,
+    }
+    (out_dir / "manifest.webmanifest").write_text(json.dumps(manifest, indent=2) + "\n",
+                                                  encoding="utf-8")
+    shutil.copyfile(pathlib.Path(__file__).with_name("offline.js"), out_dir / "offline.js")
+    return '<link rel="manifest" href="manifest.webmanifest">\n'
 
 
 def main():
@@ -39,6 +75,9 @@ def main():
     parser.add_argument("--out", type=pathlib.Path, required=True)
     parser.add_argument("--single-file", action="store_true")
     parser.add_argument("--before-script", default="", help="a script's text to run first")
+    parser.add_argument("--installable", type=pathlib.Path, metavar="ICONS_DIR",
+                        help="make the folder an app, with the web-*.png icons of ICONS_DIR")
+    parser.add_argument("--name", default="skyhop", help="the app's name")
     args = parser.parse_args()
 
     page = args.template.read_text(encoding="utf-8")
@@ -46,6 +85,7 @@ def main():
     page = (page.replace("@SKYHOP_ARROW_IMAGE@", arrow_image(look))
             .replace("@SKYHOP_ARROW_SIDE@", f"{look['side']:g}"))
     before = f"<script>{args.before_script}</script>\n" if args.before_script else ""
+    head = ""
     if args.single_file:
         table = ",\n".join(
             f'"{png.stem}": "{data_uri(png, "image/png")}"'
@@ -65,8 +105,12 @@ def main():
         shutil.copyfile(args.icon, out_dir / "icon.png")
         icon = "icon.png"
         scripts = f'{before}<script src="{args.script.name}"></script>'
+        if args.installable:
+            head = make_installable(out_dir, args.installable, args.name, args.summary)
+            scripts += '\n<script src="offline.js" async></script>'
     page = (page.replace("@SKYHOP_SCRIPTS@", scripts).replace("@SKYHOP_ICON@", icon)
-            .replace("@SKYHOP_SUMMARY@", args.summary))
+            .replace("@SKYHOP_SUMMARY@", args.summary).replace("@SKYHOP_HEAD@\n", head)
+            .replace("@SKYHOP_THEME@", THEME_COLOUR))
     args.out.parent.mkdir(parents=True, exist_ok=True)
     args.out.write_text(page, encoding="utf-8")
 

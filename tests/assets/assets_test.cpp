@@ -143,6 +143,8 @@ std::string picturePath(const char* name, int scale) {
 
 std::string iconPath(int size) { return "icons/" + assets::iconFileName(size).toStdString(); }
 
+std::string webIconPath(int size) { return "icons/" + assets::webIconFileName(size).toStdString(); }
+
 std::vector<PngFile> allPngFiles() {
   std::vector<PngFile> files;
   for (const PictureSize& picture : kPictureSizes) {
@@ -181,14 +183,40 @@ TEST_P(PngFileTest, IsEmbeddedAsTheSameBytes) {
   EXPECT_TRUE(Bytes(embedded.begin(), embedded.end()) == onDisk) << "differs from the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Committed, PngFileTest, testing::ValuesIn(allPngFiles()),
-                         [](const testing::TestParamInfo<PngFile>& info) {
-                           std::string name;
-                           for (char c : info.param.path) {
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           }
-                           return name;
-                         });
+std::string pngTestName(const testing::TestParamInfo<PngFile>& info) {
+  std::string name;
+  for (char c : info.param.path) {
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Committed, PngFileTest, testing::ValuesIn(allPngFiles()), pngTestName);
+
+// The web page's icons are files beside the page, not resources of the program.
+class WebIconFileTest : public testing::TestWithParam<PngFile> {};
+
+TEST_P(WebIconFileTest, IsSizedEightBitRgbaDeclaringSrgb) {
+  const DecodedPng png = decodeFile(GetParam().path);
+  ASSERT_TRUE(png.ok) << "libpng could not read it";
+  EXPECT_EQ(png.width, GetParam().width);
+  EXPECT_EQ(png.height, GetParam().height);
+  EXPECT_EQ(png.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_TRUE(png.hasSrgb);
+}
+
+std::vector<PngFile> webIconFiles() {
+  std::vector<PngFile> files;
+  for (int size : {192, 512}) {
+    files.push_back(
+        {webIconPath(size), static_cast<png_uint_32>(size), static_cast<png_uint_32>(size)});
+  }
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Committed, WebIconFileTest, testing::ValuesIn(webIconFiles()),
+                         pngTestName);
 
 TEST(Resources, PathHelpersNameEmbeddedFiles) {
   for (const char* name : assets::kPictureNames) {
@@ -294,12 +322,15 @@ TEST(Content, GroundRepeatsEveryEighteenPixels) {
 }
 
 TEST(Content, IconHasTransparentCornersAndOpaqueMiddle) {
-  for (int size : {16, 24, 32, 48, 256}) {
-    const DecodedPng icon = decodeFile(iconPath(size));
-    ASSERT_FALSE(icon.pixels.empty()) << size;
-    EXPECT_EQ(icon.at(0, 0).a, 0) << size;
-    EXPECT_EQ(icon.at(size - 1, size - 1).a, 0) << size;
-    EXPECT_EQ(icon.at(size / 2, size / 2).a, 255) << size;
+  std::vector<std::pair<int, std::string>> icons;
+  for (int size : {16, 24, 32, 48, 256}) icons.emplace_back(size, iconPath(size));
+  for (int size : {192, 512}) icons.emplace_back(size, webIconPath(size));
+  for (const auto& [size, path] : icons) {
+    const DecodedPng icon = decodeFile(path);
+    ASSERT_FALSE(icon.pixels.empty()) << path;
+    EXPECT_EQ(icon.at(0, 0).a, 0) << path;
+    EXPECT_EQ(icon.at(size - 1, size - 1).a, 0) << path;
+    EXPECT_EQ(icon.at(size / 2, size / 2).a, 255) << path;
   }
 }
 
@@ -353,11 +384,11 @@ TEST(WindowsIcon, HoldsTheFiveSizesAsThirtyTwoBitPngs) {
 // approximate reciprocal, refined by one Newton-Raphson step (a copy of that arithmetic gives
 // Qt's result in every partly transparent pixel here; exact division does not). RCPPS is
 // specified only by its error bound, so its exact bits are the processor's own (they differ
-// between vendors and models), and after the refinement a product near .5 rounds either way. No setting picks another path: QT_NO_CPU_FEATURE does
-// nothing in Qt 6.4.2 (it compares each space-separated word with its table of names, which all
-// start with a space, so no word ever matches, not even "sse2", which would abort), Qt made to
-// see a processor with nothing beyond SSE2 gives the same bytes, and glibc's hwcaps tunable
-// changes only glibc's own routines.
+// between vendors and models), and after the refinement a product near .5 rounds either way. No
+// setting picks another path: QT_NO_CPU_FEATURE does nothing in Qt 6.4.2 (it compares each
+// space-separated word with its table of names, which all start with a space, so no word ever
+// matches, not even "sse2", which would abort), Qt made to see a processor with nothing beyond SSE2
+// gives the same bytes, and glibc's hwcaps tunable changes only glibc's own routines.
 //
 // What a drawing change looks like is a difference a player can see: a shape that moved by one
 // pixel changes whole edges by the full contrast across them, and a changed colour changes
@@ -422,13 +453,16 @@ TEST(Regeneration, CommittedFilesMatchTheDrawingCode) {
     const assets::Picture* picture = assets::findPicture(name);
     ASSERT_NE(picture, nullptr) << name;
     for (int scale : {1, 2}) {
-      EXPECT_TRUE(matchesDrawing(assets::render(*picture, scale),
-                                 decodeFile(picturePath(name, scale))))
+      EXPECT_TRUE(
+          matchesDrawing(assets::render(*picture, scale), decodeFile(picturePath(name, scale))))
           << name << " at scale " << scale;
     }
   }
   for (int size : assets::kIconSizes) {
     EXPECT_TRUE(matchesDrawing(assets::renderIcon(size), decodeFile(iconPath(size)))) << size;
+  }
+  for (int size : assets::kWebIconSizes) {
+    EXPECT_TRUE(matchesDrawing(assets::renderIcon(size), decodeFile(webIconPath(size)))) << size;
   }
 }
 

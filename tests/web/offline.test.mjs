@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../scripts/web/serve.mjs';
-import { labels, launchBrowser, scene, webDir } from './harness.mjs';
+import { labels, launchBrowser, openPage, scene, webDir } from './harness.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const mount = '/games/skyhop/';
@@ -28,19 +28,9 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-// Opens url in a fresh tab of context and waits until the game has started.
-async function visit(context, url) {
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.problems.push(message.text());
-  });
-  page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
-  await page.setViewport({ width: 600, height: 700, deviceScaleFactor: 1 });
-  await page.goto(url);
-  await page.waitForFunction(() => globalThis.Module && Module.calledRun, { polling: 'raf' });
-  return page;
-}
+// A fresh tab of context (openPage takes anything with newPage()), on the test's own clock: the
+// game stands still between a test's looks at it.
+const visit = (context, url) => openPage(context, url);
 
 const restart = async (page) => {
   await page.reload();
@@ -50,23 +40,41 @@ const restart = async (page) => {
 // Once the game is on screen the page registers its worker, which caches the build and then
 // controls the page.
 const offlineReady = (page) => page.waitForFunction(
-  () => navigator.serviceWorker.controller?.state === 'activated', { polling: 100 });
+  () => navigator.serviceWorker.controller?.state === 'activated', { polling: 'raf' });
 
-// Asks for the host's service worker now and waits until a new one is in place or has failed.
-// Returns the caches the page's origin then holds.
-const settleUpdate = (page) => page.evaluate(async () => {
-  const registration = await navigator.serviceWorker.getRegistration();
-  await registration.update();
-  const worker = registration.installing ?? registration.waiting;
-  if (worker) {
-    await new Promise((done) => {
-      const settled = () => ['activated', 'redundant'].includes(worker.state) && done();
-      worker.addEventListener('statechange', settled);
-      settled();
-    });
-  }
-  return caches.keys();
-});
+// The service worker versions of the page's browser context, as DevTools sees them come and go.
+async function watchWorkers(page) {
+  const devtools = await page.createCDPSession();
+  const versions = new Map();
+  devtools.on('ServiceWorker.workerVersionUpdated', ({ versions: updated }) => {
+    for (const version of updated) versions.set(version.versionId, version.status);
+  });
+  await devtools.send('ServiceWorker.enable');
+  return versions;
+}
+
+const done = (status) => ['activated', 'redundant'].includes(status);
+// The workers that have come to rest (put in place, or failed) by now.
+const settledWorkers = (versions) =>
+  new Set([...versions].filter(([, status]) => done(status)).map(([id]) => id));
+
+// Asks for the host's service worker now (the visit since atRest was taken may have asked
+// already, and one asked for earlier may still be on its way), then waits until a worker that
+// was not at rest before has come to rest, and none is on its way. Returns the caches the page's
+// origin then holds.
+async function settleUpdate(page, versions, atRest) {
+  await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+  });
+  const settled = () => {
+    const all = [...versions];
+    return all.some(([id, status]) => !atRest.has(id) && done(status)) &&
+      all.every(([, status]) => done(status));
+  };
+  while (!settled()) await new Promise((wait) => setTimeout(wait, 50));
+  return page.evaluate(() => caches.keys());
+}
 
 // A build of the page with marks of its own in its page and its script, and its service worker
 // written for those files as the build writes it.
@@ -176,13 +184,15 @@ describe('offline once visited', () => {
     const context = await browser.createBrowserContext();
     try {
       const page = await visit(context, url);
+      const versions = await watchWorkers(page);
       await offlineReady(page);
       assert.deepEqual(await builds(page), { page: 'A', script: 'A' });
 
       // A host halfway through the upload of B: its worker and page, A's script.
       for (const file of ['sw.js', 'index.html']) cpSync(join(b, file), join(hosted, file));
+      let atRest = settledWorkers(versions);
       await restart(page);
-      const halfway = await settleUpdate(page);
+      const halfway = await settleUpdate(page, versions, atRest);
       assert.equal(halfway.length, 1, JSON.stringify(halfway));
       assert.match(halfway[0], / test A [0-9a-f]{16}$/);
       await restart(page);
@@ -190,9 +200,10 @@ describe('offline once visited', () => {
 
       // The upload done: the next visit fetches B, the one after plays it, and A is gone.
       cpSync(b, hosted, { recursive: true });
+      atRest = settledWorkers(versions);
       await restart(page);
       assert.deepEqual(await builds(page), { page: 'A', script: 'A' });
-      const updated = await settleUpdate(page);
+      const updated = await settleUpdate(page, versions, atRest);
       assert.equal(updated.length, 1, JSON.stringify(updated));
       assert.match(updated[0], / test B [0-9a-f]{16}$/);
       await restart(page);

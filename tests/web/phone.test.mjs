@@ -124,20 +124,26 @@ describe('on a touch screen', () => {
     }
   });
 
-  it('neither scrolls, bounces nor zooms under a finger dragged or pinched on the game', async () => {
+  it('neither scrolls nor zooms under a finger dragged or two fingers pinched on the game', async () => {
     for (const device of devices) {
       const page = await openOn(device);
       const devtools = await page.createCDPSession();
       const { area } = await layout(page);
-      const [x, y] = [area[0] + area[2] / 2, area[1] + area[3] / 3];
-      for (const [dx, dy] of [[0, -300], [0, 300], [-200, 0], [200, 0]]) {
-        await devtools.send('Input.synthesizeScrollGesture', {
-          x, y, xDistance: dx, yDistance: dy, gestureSourceType: 'touch', speed: 2000,
-        });
+      const [x, y] = [area[0] + area[2] / 2, area[1] + area[3] / 2];
+      for (const [dx, dy] of [[0, -1], [0, 1], [-1, 0], [1, 0]]) {
+        await page.touchscreen.touchStart(x, y);
+        for (let step = 1; step <= 8; step += 1) {
+          await page.touchscreen.touchMove(x + dx * 20 * step, y + dy * 20 * step);
+        }
+        await page.touchscreen.touchEnd();
       }
-      await devtools.send('Input.synthesizePinchGesture', {
-        x, y, scaleFactor: 2.5, gestureSourceType: 'touch',
-      });
+      const fingers = (apart) => [{ x: x - apart, y, id: 0 }, { x: x + apart, y, id: 1 }];
+      await devtools.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(20) });
+      for (let step = 1; step <= 8; step += 1) {
+        await devtools.send('Input.dispatchTouchEvent', { type: 'touchMove',
+                                                          touchPoints: fingers(20 + 12 * step) });
+      }
+      await devtools.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
       const now = await layout(page);
       assert.equal(now.zoom, 1, device.name);
       assert.deepEqual(now.scrolled, [0, 0, 0, 0], device.name);

@@ -40,8 +40,9 @@ def png_size(path):
 
 
 def make_installable(out_dir, icons_dir, name, summary):
-    """The web app manifest beside the page, the icons it names, and the script that registers
-    the service worker (which make_service_worker.py writes once the whole folder is there).
+    """The web app manifest beside the page, the icons it names, and the script that names the
+    manifest and registers the service worker (which make_service_worker.py writes once the
+    whole folder is there).
     Every address is relative, so that the folder works under any path."""
     icons = []
     (out_dir / "icons").mkdir(parents=True, exist_ok=True)
@@ -60,7 +61,6 @@ def make_installable(out_dir, icons_dir, name, summary):
     (out_dir / "manifest.webmanifest").write_text(json.dumps(manifest, indent=2) + "\n",
                                                   encoding="utf-8")
     shutil.copyfile(pathlib.Path(__file__).with_name("offline.js"), out_dir / "offline.js")
-    return '<link rel="manifest" href="manifest.webmanifest">\n'
 
 
 def main():
@@ -85,7 +85,6 @@ def main():
     page = (page.replace("@SKYHOP_ARROW_IMAGE@", arrow_image(look))
             .replace("@SKYHOP_ARROW_SIDE@", f"{look['side']:g}"))
     before = f"<script>{args.before_script}</script>\n" if args.before_script else ""
-    head = ""
     if args.single_file:
         table = ",\n".join(
             f'"{png.stem}": "{data_uri(png, "image/png")}"'
@@ -106,11 +105,10 @@ def main():
         icon = "icon.png"
         scripts = f'{before}<script src="{args.script.name}"></script>'
         if args.installable:
-            head = make_installable(out_dir, args.installable, args.name, args.summary)
+            make_installable(out_dir, args.installable, args.name, args.summary)
             scripts += '\n<script src="offline.js" async></script>'
     page = (page.replace("@SKYHOP_SCRIPTS@", scripts).replace("@SKYHOP_ICON@", icon)
-            .replace("@SKYHOP_SUMMARY@", args.summary).replace("@SKYHOP_HEAD@\n", head)
-            .replace("@SKYHOP_THEME@", THEME_COLOUR))
+            .replace("@SKYHOP_SUMMARY@", args.summary).replace("@SKYHOP_THEME@", THEME_COLOUR))
     args.out.parent.mkdir(parents=True, exist_ok=True)
     args.out.write_text(page, encoding="utf-8")
 

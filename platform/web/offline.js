@@ -1,9 +1,16 @@
-// Makes the served page playable offline once visited: registers its service worker (sw.js,
-// beside the page), but only once the game is on screen, so that caching the page's files never
+// Makes the served page an app that plays offline once visited: names its manifest, and
+// registers its service worker (sw.js, beside the page), but only once the game is on screen, so that caching the page's files never
 // competes with its first frame. A page opened from disk, or from a host that browsers do not
 // trust with a service worker, plays as it is.
 (() => {
-  if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+  if (!/^https?:$/.test(location.protocol)) return;
+  // The app's manifest is named here rather than in the page: a page opened from disk would
+  // fetch it too, and the browser would refuse it with an error on the console.
+  const manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.appendChild(manifest);
+  if (!('serviceWorker' in navigator)) return;
   const register = () => {
     navigator.serviceWorker.register('sw.js').catch((error) => {
       console.warn(`skyhop: the page will not play offline (${error.message})`);

@@ -141,6 +141,33 @@ describe('installable', () => {
 });
 
 describe('offline once visited', () => {
+  it('registers its worker once, and only after the game is on screen', async () => {
+    const site = await serve({ [mount]: webDir });
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      // What the page shows when it asks for its worker.
+      await page.evaluateOnNewDocument(() => {
+        window.registrations = [];
+        const register = ServiceWorkerContainer.prototype.register;
+        ServiceWorkerContainer.prototype.register = function (...args) {
+          window.registrations.push({
+            started: Boolean(globalThis.Module && Module.calledRun),
+            button: document.querySelector('#form button') !== null,
+          });
+          return register.apply(this, args);
+        };
+      });
+      await page.goto(`${site.url.slice(0, -1)}${mount}`);
+      await offlineReady(page);
+      assert.deepEqual(await page.evaluate(() => window.registrations),
+                       [{ started: true, button: true }]);
+    } finally {
+      await context.close();
+      await site.close();
+    }
+  });
+
   it('starts and plays with the server stopped, on a reload and in a new tab', async () => {
     const site = await serve({ [mount]: webDir });
     const url = `${site.url.slice(0, -1)}${mount}`;

@@ -32,15 +32,26 @@ after(async () => {
 // game stands still between a test's looks at it.
 const visit = (context, url) => openPage(context, url);
 
-const restart = async (page) => {
-  await page.reload();
-  await page.waitForFunction(() => globalThis.Module && Module.calledRun, { polling: 'raf' });
-};
+const pause = () => new Promise((wait) => setTimeout(wait, 50));
 
 // Once the game is on screen the page registers its worker, which caches the build and then
-// controls the page.
-const offlineReady = (page) => page.waitForFunction(
-  () => navigator.serviceWorker.controller?.state === 'activated', { polling: 'raf' });
+// controls the page. Asked from here: the page's own timers are the test's, and a page behind
+// another draws no frames.
+async function offlineReady(page) {
+  const ready = () => navigator.serviceWorker.controller?.state === 'activated';
+  while (!(await page.evaluate(ready))) await pause();
+}
+
+const restart = async (page) => {
+  await page.reload();
+  while (!(await page.evaluate(() => Boolean(globalThis.Module && Module.calledRun)))) await pause();
+};
+
+// The server gone as a stopped one is: the connections the browser keeps open end too.
+async function stop(site) {
+  site.server.closeAllConnections();
+  await site.close();
+}
 
 // The service worker versions of the page's browser context, as DevTools sees them come and go.
 async function watchWorkers(page) {
@@ -72,7 +83,7 @@ async function settleUpdate(page, versions, atRest) {
     return all.some(([id, status]) => !atRest.has(id) && done(status)) &&
       all.every(([, status]) => done(status));
   };
-  while (!settled()) await new Promise((wait) => setTimeout(wait, 50));
+  while (!settled()) await pause();
   return page.evaluate(() => caches.keys());
 }
 
@@ -135,7 +146,7 @@ describe('installable', () => {
       assert.deepEqual(page.problems, []);
     } finally {
       await page?.close();
-      await site.close();
+      await stop(site);
     }
   });
 });
@@ -164,7 +175,7 @@ describe('offline once visited', () => {
                        [{ started: true, button: true }]);
     } finally {
       await context.close();
-      await site.close();
+      await stop(site);
     }
   });
 
@@ -175,7 +186,7 @@ describe('offline once visited', () => {
     try {
       const first = await visit(context, url);
       await offlineReady(first);
-      await site.close();
+      await stop(site);
       // Without the worker the browser's own error page comes instead.
       await restart(first);
       assert.equal(await first.evaluate(() => navigator.serviceWorker.controller !== null), true);
@@ -198,7 +209,7 @@ describe('offline once visited', () => {
       assert.equal(fine, 76);
     } finally {
       await context.close();
-      await site.close();
+      await stop(site);
     }
   });
 
@@ -241,7 +252,7 @@ describe('offline once visited', () => {
       assert.deepEqual(page.problems, []);
     } finally {
       await context.close();
-      await site.close();
+      await stop(site);
     }
   });
 });

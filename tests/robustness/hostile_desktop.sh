@@ -114,13 +114,13 @@ if [ "${1:-}" = --case ]; then
       prlimit --pid "$game" --as=$((footprint * 1024 + 3840 * 2160 * 4 + (4 << 20))) ||
         echo "its address space (${footprint:-unknown} kB) could not be limited" >>err
       # A while at each size, ticks drawn or not drawn as memory allows; then a size that memory
-      # allows again, whose ground bar at row 490 must be drawn anew: at none of the sizes before
-      # was that row part of it.
-      for size in "3840 2160" "8000 8000" "400 500"; do
-        # shellcheck disable=SC2086
-        xdotool windowsize "$window" $size
-        sleep 1.5
-      done
+      # allows again, whose whole frame must be what a whole repaint of the same scene gives,
+      # and whose ground bar at row 490 must be drawn anew: at none of the sizes before was that
+      # row part of it.
+      python3 "$here/../support/whole_frame.py" "$window" --sizes 3840x2160,8000x8000 \
+        --back 400x500 >whole_frame.log 2>&1 ||
+        echo "back at 400 x 500 the frame is not what a whole repaint gives:" \
+          "$(tail -n 1 whole_frame.log)" >>err
       wait_until_drawn "$window" 10 490 "the scene again once memory allowed it"
       for task in "/proc/$game/task/"*; do
         [ "${task##*/}" = "$game" ] || cat "$task/comm" >>threads 2>/dev/null

@@ -27,6 +27,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xwire  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import whole_frame  # noqa: E402
+
 WINE_ENVIRONMENT = {
     "WINEDEBUG": "-all",
     # Wine reads the command line it is given, and writes to a terminal, in the locale's encoding.
@@ -783,12 +786,49 @@ def case_no_3d(arguments, report):
         report.check("Alt+F4 ends it with exit code 0", code == 0, str(code))
 
 
+def data_in_use(pid):
+    """The process's private writable memory (VmData), in bytes: what RLIMIT_DATA counts."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmData:"):
+                return int(line.split()[1]) * 1024
+    raise Failed(f"no VmData for process {pid}")
+
+
+def case_memory_short(arguments, report):
+    """Sizes the window cannot be drawn at with the memory the program is left, then its start
+    size, which memory allows again: the whole frame must be drawn again at that change."""
+    with session(arguments, report) as (wine, work, start_game):
+        game = start_game()
+        check_scene(game, report)
+        # Measured on the running program, so that the case means the same on every machine:
+        # room for little more than what it uses now, not for a 4000 x 3000 frame (46 MiB).
+        limit = data_in_use(game.process.pid) + (8 << 20)
+        run(["prlimit", "--pid", str(game.process.pid), f"--data={limit}"])
+
+        def keep_shot(name, image):
+            kept = tempfile.NamedTemporaryFile(prefix=f"skyhop-wine-e2e-{name}-", suffix=".ppm",
+                                               delete=False)
+            kept.close()
+            image.save_ppm(kept.name)
+            print(f"     the {name} frame is in {kept.name}", flush=True)
+
+        same = whole_frame.check(game.x, game.window, [(4000, 3000)], CLIENT,
+                                 say=lambda line: print("     " + line, flush=True),
+                                 keep=keep_shot)
+        report.check("back at 378 x 480 with memory to spare, the whole frame is drawn again",
+                     same)
+        report.check("the game still runs", game.process.poll() is None,
+                     str(game.process.returncode))
+
+
 CASES = {
     "command_line": case_command_line,
     "play": case_play,
     "resize_and_minimise": case_resize_and_minimise,
     "dpi_144": case_dpi_144,
     "no_3d": case_no_3d,
+    "memory_short": case_memory_short,
 }
 
 

@@ -25,6 +25,9 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
 constexpr int kFirstButtonId = 100;
 constexpr std::size_t kMostStaleRects = 64;
+// How many times the window's pixels the frame may hold before it is made anew at the window's
+// size: a window between 3840 x 2160 and 1920 x 1080 keeps the one it has.
+constexpr long long kMostFrameOverWindow = 4;
 
 // Where reports go: standard error when the program has one that leads somewhere, and the
 // debugger's output always (a GUI program started from the desktop has none).
@@ -197,7 +200,10 @@ void FormWindow::makeView(TButton& button) {
   const int id = kFirstButtonId + static_cast<int>(buttons_.size());
   auto* view = buttons_
                    .emplace_back(std::make_unique<ButtonView>(window_, *this, id,
-                                                              [this, &button] { click(button); }))
+                                                              [this, &button] {
+                                                                const AsInput input(input_);
+                                                                click(button);
+                                                              }))
                    .get();
   views_.push_back({&button, view->handle(),
                     [view, &button](const SyncContext& context) { view->sync(button, context); },
@@ -248,6 +254,29 @@ void FormWindow::show(int how) {
 void FormWindow::report(const std::string& line) { reportLine(line); }
 
 void FormWindow::syncFromModel() {
+  if (input_) {
+    viewsOutOfDate();
+    return;
+  }
+  syncViews();
+}
+
+void FormWindow::viewsOutOfDate() {
+  if (outOfDate_ || !ready_) return;
+  outOfDate_ = true;
+  // A paint comes once the queue has no input left: the views are brought up to date then, once
+  // for every event handled meanwhile (a flood of keys costs one repaint, not one a key). The
+  // pixel asked for is drawn from the frame as it is, which holds it already.
+  const RECT pixel = {0, 0, 1, 1};
+  InvalidateRect(window_, &pixel, FALSE);
+}
+
+void FormWindow::syncIfOutOfDate() {
+  if (outOfDate_) syncViews();
+}
+
+void FormWindow::syncViews() {
+  outOfDate_ = false;
   if (!ready_) return;
   SetRectRgn(damage_, 0, 0, 0, 0);
   const SyncContext context{dpi_, damage_, *hints_};
@@ -292,7 +321,8 @@ HWND FormWindow::windowOf(const TControl& control) const {
   return nullptr;
 }
 
-RECT FormWindow::shownRect(const TControl& control) const {
+RECT FormWindow::shownRect(const TControl& control) {
+  syncIfOutOfDate();
   for (const View& view : views_) {
     if (view.control == &control) return view.rect();
   }
@@ -398,6 +428,9 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void FormWindow::onPaint() {
+  // What the input since the last paint changed is invalidated first, and painted now with the
+  // rest.
+  syncIfOutOfDate();
   // Taken before BeginPaint validates it: each of its rectangles goes to the screen on its own.
   HRGN update = CreateRectRgn(0, 0, 0, 0);
   const bool parts = update != nullptr && GetUpdateRgn(window_, update, FALSE) != ERROR;
@@ -441,6 +474,7 @@ void FormWindow::onKeyDown(UINT message, WPARAM wParam, LPARAM lParam) {
     return;
   }
   // Windows sends the character as a WM_CHAR of its own, later; a key-down carries none.
+  const AsInput input(input_);
   keyDown(key, 0, shift);
 }
 
@@ -507,6 +541,9 @@ void FormWindow::onEndSession(bool ending) {
 }
 
 HDC FormWindow::composedFrame() {
+  // Not synced first: a child window paints (the button, on every press and release) with what
+  // the frame holds, and what the input since changed there invalidates it again when the views
+  // are brought up to date.
   compose();
   return frameDc_;
 }
@@ -514,8 +551,16 @@ HDC FormWindow::composedFrame() {
 bool FormWindow::ensureFrame(const RECT& client) {
   const SIZE size = {client.right - client.left, client.bottom - client.top};
   if (size.cx <= 0 || size.cy <= 0) return false;
-  if (frameDc_ != nullptr && size.cx <= frame_.width && size.cy <= frame_.height) return true;
-  // Grows only: a resize drag that shrinks the window reuses the frame it has.
+  const bool fits = frameDc_ != nullptr && size.cx <= frame_.width && size.cy <= frame_.height;
+  // A frame far larger than the window (it was maximised, or made larger than memory allowed)
+  // gives its memory back, which the pictures at the window's size may need: a resize drag
+  // that shrinks the window a little at a time still reuses the frame it has.
+  const bool oversized =
+      fits && static_cast<long long>(frame_.width) * frame_.height >
+                  kMostFrameOverWindow * static_cast<long long>(size.cx) * size.cy;
+  if (fits && !oversized) return true;
+  if (oversized) releaseFrame();
+  // Grows only, but for that.
   const SIZE grown = {std::max<LONG>(size.cx, frame_.width),
                       std::max<LONG>(size.cy, frame_.height)};
   BITMAPINFO info = {};
@@ -547,6 +592,17 @@ bool FormWindow::ensureFrame(const RECT& client) {
   stale_.clear();
   stale_.add({0, 0, grown.cx, grown.cy});
   return true;
+}
+
+void FormWindow::releaseFrame() {
+  if (frameDc_ != nullptr) {
+    SelectObject(frameDc_, frameOldBitmap_);
+    DeleteDC(frameDc_);
+    frameDc_ = nullptr;
+  }
+  if (frameBitmap_ != nullptr) DeleteObject(frameBitmap_);
+  frameBitmap_ = nullptr;
+  frame_ = {};
 }
 
 void FormWindow::compose() {

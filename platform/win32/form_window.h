@@ -86,15 +86,22 @@ class FormWindow final : public ViewHost, public EventDispatch, private ViewFact
   // the window itself.
   void show(int how);
 
-  // Brings every view up to date with its control, and invalidates what changed.
+  // Brings every view up to date with its control, and invalidates what changed. For input (a
+  // key, a click) only at the next paint, which Windows sends once no input is waiting: what a
+  // flood of keys changed is synced and repainted once, not once a key. A tick is synced at once:
+  // it comes only when the queue is empty, and is drawn also minimised or in the loop of a move
+  // or a resize.
   void syncFromModel() override;
+  // Brings the views up to date when input has changed the model since they last were.
+  void syncIfOutOfDate();
 
   HWND handle() const { return window_; }
   UINT dpi() const { return dpi_; }
   // The control's own child window, or null for one the form draws (a picture).
   HWND windowOf(const TControl& control) const;
-  // Where the control's view shows now, in device pixels of the client area.
-  RECT shownRect(const TControl& control) const;
+  // Where the control's view shows now, in device pixels of the client area (brought up to date
+  // with the model first).
+  RECT shownRect(const TControl& control);
   // The label's font: the system's message font at the window's DPI.
   HFONT labelFont() const { return font_; }
   // The whole frame composed again on the next paint, as after a change of the system's settings.
@@ -140,17 +147,34 @@ class FormWindow final : public ViewHost, public EventDispatch, private ViewFact
   void makeView(TLabel& label) override;
   void makeView(TButton& button) override;
 
+  // Marks the events run meanwhile as input, whose views are synced at the next paint.
+  struct AsInput {
+    explicit AsInput(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~AsInput() { flag_ = was_; }
+    AsInput(const AsInput&) = delete;
+    AsInput& operator=(const AsInput&) = delete;
+
+   private:
+    bool& flag_;
+    bool was_;
+  };
+  void viewsOutOfDate();
+  void syncViews();
+
   bool moveFocus(bool forward);
   void takeClientSize();
   void makeFont();
   void compose();
   bool ensureFrame(const RECT& client);
+  void releaseFrame();
   void freeResources();
 
   TForm& form_;
   HWND window_ = nullptr;
   UINT dpi_ = 96;
-  bool ready_ = false;  // the views exist and follow the window
+  bool ready_ = false;      // the views exist and follow the window
+  bool input_ = false;      // the event being run is input
+  bool outOfDate_ = false;  // input changed the model since the views were last synced
   HWND focusOnLeaving_ = nullptr;
   HFONT font_ = nullptr;
   std::unique_ptr<HintTips> hints_;

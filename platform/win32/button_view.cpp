@@ -17,7 +17,8 @@ namespace shell {
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
+// The stock button's window procedure, which ours hands everything it does not take itself.
+WNDPROC stockButtonProc = nullptr;
 
 // The arrow as its rows are drawn: the polygon's tip, shoulders and foot, and the half-widths of
 // its head and its shaft, in units of its square's side.
@@ -60,13 +61,51 @@ ButtonView::ButtonView(HWND form, ViewHost& host, int id, std::function<void()> 
                             0, 0, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) throw std::runtime_error("cannot make the button's window");
-  SetWindowSubclass(window_, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  // Subclassed through the window's own procedure and user data, which Windows reads in the
+  // program's memory: SetWindowSubclass keeps its data in a window property, which Wine asks its
+  // server for on every message (a click brings the button ten).
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  const auto stock = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(windowProc)));
+  if (stockButtonProc == nullptr) stockButtonProc = stock;
   facts_->role = ROLE_SYSTEM_PUSHBUTTON;
 }
 
 ButtonView::~ButtonView() {
-  RemoveWindowSubclass(window_, subclassProc, kSubclassId);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
+  freeCanvas();
+}
+
+HDC ButtonView::canvasOf(SIZE size) const {
+  if (canvas_.dc != nullptr && canvas_.size.cx == size.cx && canvas_.size.cy == size.cy) {
+    return canvas_.dc;
+  }
+  freeCanvas();
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size.cx;
+  info.bmiHeader.biHeight = -size.cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = bitmap != nullptr ? CreateCompatibleDC(nullptr) : nullptr;
+  if (dc == nullptr) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    return nullptr;
+  }
+  canvas_ = {dc, bitmap, SelectObject(dc, bitmap), size};
+  return dc;
+}
+
+void ButtonView::freeCanvas() const {
+  if (canvas_.dc == nullptr) return;
+  SelectObject(canvas_.dc, canvas_.previous);
+  DeleteDC(canvas_.dc);
+  DeleteObject(canvas_.bitmap);
+  canvas_ = {};
 }
 
 void ButtonView::sync(const TButton& button, const SyncContext& context) {
@@ -132,15 +171,11 @@ void ButtonView::drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) con
   const int height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return;
   // Drawn off screen, then copied in one go: no flicker between the frame and the states on top.
-  HDC canvas = CreateCompatibleDC(item.hDC);
-  HBITMAP pixels = CreateCompatibleBitmap(item.hDC, width, height);
-  if (canvas == nullptr || pixels == nullptr) {
-    if (pixels != nullptr) DeleteObject(pixels);
-    if (canvas != nullptr) DeleteDC(canvas);
+  HDC canvas = canvasOf({width, height});
+  if (canvas == nullptr) {
     copyFrameOnto(item.hDC, area, frame, rect_);
     return;
   }
-  const HGDIOBJ previous = SelectObject(canvas, pixels);
   const RECT local = {0, 0, width, height};
   copyFrameOnto(canvas, local, frame, rect_);
   if (!showsArrow_.value_or(false) && !text_.empty()) {
@@ -164,18 +199,18 @@ void ButtonView::drawItem(const DRAWITEMSTRUCT& item, HDC frame, HFONT font) con
     DrawFocusRect(canvas, &focus);
   }
   BitBlt(item.hDC, area.left, area.top, width, height, canvas, 0, 0, SRCCOPY);
-  SelectObject(canvas, previous);
-  DeleteObject(pixels);
-  DeleteDC(canvas);
 }
 
-LRESULT CALLBACK ButtonView::subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR /*id*/, DWORD_PTR self) {
-  auto* view = reinterpret_cast<ButtonView*>(self);
+LRESULT CALLBACK ButtonView::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* view = reinterpret_cast<ButtonView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (view == nullptr || view->window_ != window) {
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(stockButtonProc, window, message, wParam, lParam);
   }
   return view->handle(message, wParam, lParam);
+}
+
+LRESULT ButtonView::stock(UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcW(stockButtonProc, window_, message, wParam, lParam);
 }
 
 LRESULT ButtonView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -193,24 +228,24 @@ LRESULT ButtonView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
       host_.passKey(message, wParam, lParam);
       // Alt+F4 and the window menu, as from anywhere in the window.
-      return DefSubclassProc(window_, message, wParam, lParam);
+      return stock(message, wParam, lParam);
     case WM_KEYUP:
     case WM_CHAR:
       // The stock button never saw their key-downs; its own release would click, or leave it
       // drawn pressed.
       if (isButtonKey(virtualKeyOf(wParam))) return 0;
-      return DefSubclassProc(window_, message, wParam, lParam);
+      return stock(message, wParam, lParam);
     case WM_LBUTTONDBLCLK:
       // An owner-drawn button takes a second press within the double-click time for a double
       // click and never clicks; every press is a press here, as on a plain push button.
-      return DefSubclassProc(window_, WM_LBUTTONDOWN, wParam, lParam);
+      return stock(WM_LBUTTONDOWN, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;  // the owner's drawing covers it all
     case WM_GETOBJECT:
       if (const LRESULT answer = answerGetObject(window_, wParam, lParam, facts_)) return answer;
-      return DefSubclassProc(window_, message, wParam, lParam);
+      return stock(message, wParam, lParam);
     default:
-      return DefSubclassProc(window_, message, wParam, lParam);
+      return stock(message, wParam, lParam);
   }
 }
 

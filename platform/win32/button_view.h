@@ -53,11 +53,24 @@ class ButtonView {
   const RECT& rect() const { return rect_; }
 
  private:
-  static LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT stock(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Where drawItem puts the window's look together before it goes on the screen in one copy: a
+  // DIB section (drawn into in the program's own memory, not by the window system), kept while
+  // the button keeps its size, since it is drawn on every press and every release.
+  struct Canvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    SIZE size = {};
+  };
+  HDC canvasOf(SIZE size) const;
+  void freeCanvas() const;
 
   ViewHost& host_;
+  mutable Canvas canvas_;
   std::function<void()> onClick_;
   HWND window_ = nullptr;
   RECT rect_ = {};

@@ -16,6 +16,7 @@
 
 namespace {
 
+using skyhop::test::keyParam;
 using skyhop::test::pumpMessages;
 using skyhop::test::pumpUntil;
 using skyhop::test::ShellWindow;
@@ -226,6 +227,29 @@ TEST_F(Frame, TheScreenShowsTheFrameAfterAScaleChange) {
   expectScreenShowsTheWholeFrame("a change to 144 DPI");
   changeDpi(120);
   expectScreenShowsTheWholeFrame("a change to 120 DPI");
+}
+
+// Input that comes faster than the window paints is brought to the screen once the queue is
+// empty: every key and every click is a flap all the same, and the screen then shows the bird
+// where the model has it, with nothing else asked for.
+TEST_F(Frame, ABurstOfInputIsEveryFlapAndOnTheScreenOnceTheQueueEmpties) {
+  constexpr int kKeys = 2000;
+  constexpr int kClicks = 500;
+  UpdateWindow(window());
+  // Far enough below that the lifts bring it back into view at 100.
+  form.Image8->Position.Y = 100 + 15 * (kKeys + kClicks);
+  shell->syncFromModel();
+  UpdateWindow(window());
+  for (int i = 0; i < kKeys; ++i) {
+    ASSERT_TRUE(PostMessageW(window(), WM_KEYDOWN, VK_UP, keyParam(VK_UP, true, false)));
+  }
+  for (int i = 0; i < kClicks; ++i) ASSERT_TRUE(PostMessageW(button(), BM_CLICK, 0, 0));
+  pumpMessages();
+  EXPECT_EQ(form.Image8->Position.Y, 100);
+  // The clicks gave the button the keyboard, which it shows with a focus rectangle the frame
+  // does not hold.
+  SetFocus(window());
+  expectScreenShowsTheWholeFrame("a burst of keys and clicks");
 }
 
 TEST_F(Frame, TheScreenShowsTheFrameAfterMinimiseAndRestore) {

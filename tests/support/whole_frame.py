@@ -108,10 +108,14 @@ class Window:
                 return True
 
     def shot(self, width, height):
-        image = self.x.image(self.window)
-        if image is None or (image.width, image.height) != (width, height):
+        """The window's pixels while it has this size, else None. The size is asked first: the
+        pixels of a window still at 4000 x 3000 are 46 MiB to read."""
+        try:
+            if self.x.geometry(self.window) != (width, height):
+                return None
+        except xwire.XError:
             return None
-        return image
+        return self.x.image(self.window, 0, 0, width, height)
 
     def settled(self, width, height, places=None):
         """Two readings in a row with the same pixels: whatever the program drew has reached the

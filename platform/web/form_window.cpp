@@ -77,8 +77,11 @@ void FormWindow::schedule() {
 }
 
 void FormWindow::wake() {
-  // Every tick due by now, the earliest first (the form's order among equals).
+  // Every tick due by now, the earliest first (the form's order among equals), back to less than
+  // kCatchUpMs ago: a wake-up a little late (a busy machine, a hidden page's held-back timeout)
+  // loses no tick, and a very late one (a machine woken from sleep) runs no burst of them.
   const double now = emscripten_get_now();
+  for (Clock& clock : clocks_) dropTicksBefore(clock, std::nextafter(now - kCatchUpMs, INFINITY));
   for (;;) {
     auto next = clocks_.end();
     for (auto it = clocks_.begin(); it != clocks_.end(); ++it) {
@@ -90,6 +93,17 @@ void FormWindow::wake() {
   }
   paint();
   schedule();
+}
+
+void FormWindow::resume() {
+  const double now = emscripten_get_now();
+  for (Clock& clock : clocks_) dropTicksBefore(clock, std::nextafter(now, INFINITY));
+  schedule();
+}
+
+void FormWindow::dropTicksBefore(Clock& clock, double time) {
+  if (clock.due >= time) return;
+  clock.due += std::ceil((time - clock.due) / clock.interval) * clock.interval;
 }
 
 // A page has no frame: the outer width is the area's.
@@ -114,13 +128,16 @@ void FormWindow::paint() {
     }
   }
   damage_.clear();
+  bool whole = true;
   for (const DeviceRect& rect : rects) {
     skyhop_paint_begin(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     for (const View& view : views_) {
       if (view.picture != nullptr) view.picture->draw(rect);
     }
-    skyhop_paint_end();
+    whole = skyhop_paint_end() != 0 && whole;
   }
+  // What a failed drawing spoiled is not known: everything is drawn again at the next change.
+  if (!whole) damage_.addAll();
 }
 
 void FormWindow::repaintAll() {
@@ -230,6 +247,10 @@ EMSCRIPTEN_KEEPALIVE void skyhop_canvas_resized(int width, int height, double sc
 
 EMSCRIPTEN_KEEPALIVE void skyhop_wake() {
   if (shell::FormWindow* window = shell::FormWindow::current()) window->wake();
+}
+
+EMSCRIPTEN_KEEPALIVE void skyhop_resume() {
+  if (shell::FormWindow* window = shell::FormWindow::current()) window->resume();
 }
 
 EMSCRIPTEN_KEEPALIVE void skyhop_repaint_all() {

@@ -80,9 +80,11 @@ class FormWindow final : public EventDispatch, private ViewFactory {
   // One clock per running TTimer of the form. Each falls due
   // every Interval ms from now, on the page's monotonic clock, and the page wakes the shell for
   // the earliest (skyhop_wake_in, which keeps time while the page is hidden). A wake-up that
-  // comes late all the same (a frozen page, a sleeping machine) runs every tick that fell due
-  // since, the form's clocks interleaved by their due times, so the game keeps its pace.
+  // comes late all the same runs the ticks that fell due less than kCatchUpMs ago (at most three
+  // of a clock of 1000 ms), the form's clocks interleaved by their due times, and drops any older
+  // ones.
   void startTimers();
+  static constexpr double kCatchUpMs = 3000;
 
   // Brings every view up to date with its control; what changed is damaged.
   void syncFromModel() override;
@@ -102,6 +104,10 @@ class FormWindow final : public EventDispatch, private ViewFactory {
   void canvasResized(int width, int height, double scale);
   // The page's wake-up for the clocks: runs every tick due by now, then asks for the next.
   void wake();
+  // The page was frozen (by the browser) and runs again: the ticks that fell due meanwhile are
+  // dropped, and each clock carries on from its next tick, as a desktop program's timers do after
+  // a suspend.
+  void resume();
 
   double scale() const { return scale_; }
 
@@ -130,6 +136,8 @@ class FormWindow final : public EventDispatch, private ViewFactory {
   bool moveFocus(bool forward, int focusedView);
   void takeAreaSize(int width, int height);
   void schedule();
+  // Moves the clock's next tick on by whole intervals to the first at or after time.
+  static void dropTicksBefore(Clock& clock, double time);
 
   TForm& form_;
   double scale_ = 1;

@@ -23,7 +23,7 @@ mergeInto(LibraryManager.library, {
     SkyhopPage.paintPicture(picture, left, top, width, height);
   },
   skyhop_paint_end: function () {
-    SkyhopPage.paintEnd();
+    return SkyhopPage.paintEnd() ? 1 : 0;
   },
   skyhop_element_make: function (view, kind) {
     SkyhopPage.makeElement(view, kind);

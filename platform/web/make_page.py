@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Writes the page from page.html.in: either beside its script and pictures (a folder a static
 host serves as it is, and with --installable an app that browsers install and keep offline), or
-as one file that carries them all (opened from disk, where the browser fetches nothing)."""
+as one file that carries them all (opened from disk, where the browser fetches nothing). Both
+start with start.js, which checks, starts and tells what went wrong; the folder's page names its
+program's WebAssembly with its size and SHA-256 for start.js to check."""
 import argparse
 import base64
+import hashlib
 import json
 import pathlib
 import shutil
@@ -14,6 +17,17 @@ import urllib.parse
 # (the page's own background).
 THEME_COLOUR = "#3fa9e0"
 BACKGROUND_COLOUR = "#d9dde3"
+
+HERE = pathlib.Path(__file__).resolve().parent
+START = HERE / "start.js"
+CLOCK_WORKER = HERE / "clock_worker.js"
+
+
+def shipped(script):
+    """A script of the page's as players get it: without its lines of comments, which are for
+    the people who read the source (a third of start.js's bytes)."""
+    lines = script.read_text(encoding="utf-8").splitlines()
+    return "".join(f"{line}\n" for line in lines if not line.lstrip().startswith("//"))
 
 
 def data_uri(path, kind):
@@ -85,15 +99,18 @@ def main():
     page = (page.replace("@SKYHOP_ARROW_IMAGE@", arrow_image(look))
             .replace("@SKYHOP_ARROW_SIDE@", f"{look['side']:g}"))
     before = f"<script>{args.before_script}</script>\n" if args.before_script else ""
+    preloads = []
     if args.single_file:
         table = ",\n".join(
             f'"{png.stem}": "{data_uri(png, "image/png")}"'
             for png in sorted(args.pictures.glob("*.png")))
-        script = args.script.read_text(encoding="utf-8")
+        clock = json.dumps(shipped(CLOCK_WORKER))
         # Inside <script>, the only thing that could end the element early.
-        script = script.replace("</script", "<\\/script")
-        scripts = (f"{before}<script>globalThis.skyhopEmbedded = {{\n{table}\n}};</script>\n"
-                   f"<script>\n{script}\n</script>")
+        inline = lambda text: text.replace("</script", "<\\/script")
+        scripts = (f"{before}<script>\n{inline(shipped(START))}</script>\n"
+                   f"<script>globalThis.skyhopEmbedded = {{\n{table}\n}};\n"
+                   f"globalThis.skyhopClockWorker = {inline(clock)};</script>\n"
+                   f"<script>\n{inline(args.script.read_text(encoding='utf-8'))}\n</script>")
         icon = data_uri(args.icon, "image/png")
     else:
         out_dir = args.out.parent
@@ -102,12 +119,32 @@ def main():
         for png in args.pictures.glob("*.png"):
             shutil.copyfile(png, pictures / png.name)
         shutil.copyfile(args.icon, out_dir / "icon.png")
+        for script in (START, CLOCK_WORKER):
+            (out_dir / script.name).write_text(shipped(script), encoding="utf-8")
         icon = "icon.png"
-        scripts = f'{before}<script src="{args.script.name}"></script>'
+        wasm = args.script.with_suffix(".wasm")
+        program = wasm.read_bytes()
+        # Everything the first frame needs is asked for as soon as the page's head is read: the
+        # scripts, the program's WebAssembly (which start.js then compiles) and the pictures at
+        # the scale the display wants (as page.js chooses it: the finer set above a
+        # devicePixelRatio of 1).
+        preloads = [f'<link rel="preload" href="{START.name}" as="script">',
+                    f'<link rel="preload" href="{args.script.name}" as="script">',
+                    f'<link rel="preload" href="{wasm.name}" as="fetch" crossorigin>']
+        for png in sorted(args.pictures.glob("*.png")):
+            finer = png.stem.endswith("@2x")
+            media = "(min-resolution: 1.01dppx)" if finer else "(max-resolution: 1dppx)"
+            preloads.append(f'<link rel="preload" href="pictures/{png.name}" as="image" '
+                            f'media="{media}">')
+        scripts = (f'{before}<script src="{START.name}" data-wasm="{wasm.name}" '
+                   f'data-wasm-size="{len(program)}" '
+                   f'data-wasm-sha256="{hashlib.sha256(program).hexdigest()}"></script>\n'
+                   f'<script src="{args.script.name}"></script>')
         if args.installable:
             make_installable(out_dir, args.installable, args.name, args.summary)
             scripts += '\n<script src="offline.js" async></script>'
     page = (page.replace("@SKYHOP_SCRIPTS@", scripts).replace("@SKYHOP_ICON@", icon)
+            .replace("@SKYHOP_PRELOADS@\n", "".join(f"{link}\n" for link in preloads))
             .replace("@SKYHOP_SUMMARY@", args.summary).replace("@SKYHOP_THEME@", THEME_COLOUR))
     args.out.parent.mkdir(parents=True, exist_ok=True)
     args.out.write_text(page, encoding="utf-8")

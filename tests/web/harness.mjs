@@ -50,6 +50,10 @@ function installTestClock() {
       fireDue(end);
       now = end;
     },
+    // ms pass and no timer fires: the time a frozen page does not see go by.
+    pass(ms) {
+      now += ms;
+    },
     wakeLate(ms) {
       now += ms;
       const due = [...timers.entries()].filter(([, timer]) => timer.at <= now);
@@ -63,9 +67,11 @@ function installTestClock() {
 }
 
 // Opens url in a new tab and waits until the program has started (its main() has run, so the
-// first frame is drawn). Console errors and page errors are collected in page.problems.
+// first frame is drawn), unless started is false. Console errors and page errors are collected in
+// page.problems. prepare(page) runs before the page is loaded.
 export async function openPage(browser, url, { scale = 1, testClock = true, width = 600,
-                                               height = 700 } = {}) {
+                                               height = 700, prepare = null,
+                                               started = true } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -74,8 +80,11 @@ export async function openPage(browser, url, { scale = 1, testClock = true, widt
   page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
   await page.setViewport({ width, height, deviceScaleFactor: scale });
   if (testClock) await page.evaluateOnNewDocument(installTestClock);
+  if (prepare) await prepare(page);
   await page.goto(url);
-  await page.waitForFunction(() => globalThis.Module && Module.calledRun, { polling: 'raf' });
+  if (started) {
+    await page.waitForFunction(() => globalThis.Module && Module.calledRun, { polling: 'raf' });
+  }
   return page;
 }
 

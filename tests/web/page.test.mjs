@@ -144,7 +144,9 @@ describe('the rules in the page', () => {
     const expected = await canvasPixels(onTime);
     await onTime.close();
     const late = await openPage(browser, site.url);
-    await late.evaluate(() => testClock.wakeLate(7000));
+    // Three ticks of each clock late, the most a wake-up catches up on.
+    await advance(late, 4000);
+    await late.evaluate(() => testClock.wakeLate(3000));
     // The same ticks in the same order: the hit of the 7th fall tick included.
     assert.deepEqual(await labels(late), ['0', '1']);
     assert.deepEqual(await canvasPixels(late), expected);

@@ -24,10 +24,12 @@ struct KeyRow {
   int flaps;
 };
 
-// One step on the controls form: Tab, ShiftTab, or Click on the target; then the control named
-// holds the focus ("" : no control does).
+// One step on the controls form: Tab, ShiftTab, or Click on the target at a point of it (in
+// the form's client coordinates); then the control named holds the focus ("": no control does).
 struct FocusStep {
-  std::string action, target, focused;
+  std::string action, target;
+  std::array<int, 2> at;
+  std::string focused;
 };
 struct FocusRow {
   std::string name;

@@ -60,6 +60,13 @@ TFailingForm::TFailingForm(TComponent* AOwner) : TForm(AOwner) {
   Picture->WrapMode = TImageWrapMode::Stretch;
   Button1 = Place<TButton>(*this, "Button1", 10, 10, 80, 32);
   Button1->Text = "Throw";
+  Button1->TabOrder = 2;
+  auto* Button2 = Place<TButton>(*this, "Button2", 100, 10, 80, 32);
+  Button2->Text = "Second";
+  Button2->TabOrder = 0;
+  auto* Button3 = Place<TButton>(*this, "Button3", 190, 10, 80, 32);
+  Button3->Text = "Third";
+  Button3->TabOrder = 1;
   Button1->OnClick = [this](TObject*) {
     Count(*Label1);
     if (++ClickCount % 2 == 0) throw std::runtime_error("click " + std::to_string(ClickCount));

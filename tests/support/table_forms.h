@@ -28,6 +28,7 @@ class TControlsForm : public TForm {
 //   Button1: every click counts in Label1; every second one then throws.
 //   Timer1: every tick counts in Label2; the first one then throws.
 //   OnKeyDown: every key-down counts in Label3; one of T then throws (not an std::exception).
+// Button2 and Button3, made after Button1, come before it in TabOrder: Button2, Button3, Button1.
 class TFailingForm : public TForm {
  public:
   explicit TFailingForm(TComponent* AOwner);

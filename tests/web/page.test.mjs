@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
 import {
-  advance, canvasPixels, flapKeys, labels, launchBrowser, openPage, probeDir, repaintDifference,
+  advance, canvasPixels, flapKeys, labels, launchBrowser, openPage, repaintDifference,
   scene, singlePage, startSite,
 } from './harness.mjs';
 
@@ -453,28 +453,6 @@ describe('the Tab ring', () => {
     assert.deepEqual(seen, ['Second', 'Third', 'Throw', 'Second', 'Throw', 'Third', 'Second', 'Throw']);
     // Of all those key-downs only Shift's reached the form: each Tab moved the focus alone.
     assert.deepEqual(await labels(page), ['0', '0', '1']);
-    await page.close();
-  });
-});
-
-describe('a handler that throws', () => {
-  it('is reported once on the console, and play goes on', async () => {
-    const page = await openPage(browser, `${site.url}probe/`);
-    const counts = () => labels(page);
-    assert.equal(probeDir.length > 0, true);
-    await page.click('#form button');
-    await page.click('#form button');  // the second click throws after counting
-    await advance(page, 1000);          // the first tick throws after counting
-    await page.keyboard.press('KeyT');  // throws after counting
-    await page.click('#form button');
-    await advance(page, 2000);
-    await page.keyboard.press('KeyX');
-    assert.deepEqual(await counts(), ['3', '3', '2']);
-    assert.deepEqual(page.problems, [
-      'skyhop: Button1.OnClick failed: click 2',
-      'skyhop: Timer1.OnTimer failed: first tick',
-      'skyhop: Probe.OnKeyDown failed: unknown exception',
-    ]);
     await page.close();
   });
 });

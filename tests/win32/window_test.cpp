@@ -585,58 +585,9 @@ TEST_F(Window, ClosingEndsTheMessageLoopWithExitCodeZero) {
 
 // What a screen reader reads through the standard accessibility interface, asked of each
 // control's window; and the tooltips a player hovering over the ground bar gets.
-class Accessible : public ShellWindow {
- protected:
-  struct Read {
-    std::wstring name, value;
-    long role = 0;
-  };
-  static Read read(HWND window) {
-    Read read;
-    IAccessible* object = nullptr;
-    const HRESULT found =
-        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                   reinterpret_cast<void**>(&object));
-    EXPECT_TRUE(SUCCEEDED(found) && object != nullptr) << std::hex << found;
-    if (object == nullptr) return read;
-    VARIANT self;
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR text = nullptr;
-    if (SUCCEEDED(object->get_accName(self, &text)) && text != nullptr) read.name = text;
-    SysFreeString(text);
-    text = nullptr;
-    if (SUCCEEDED(object->get_accValue(self, &text)) && text != nullptr) read.value = text;
-    SysFreeString(text);
-    VARIANT role;
-    VariantInit(&role);
-    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
-    object->Release();
-    return read;
-  }
-
-  std::wstring tooltipOf(HWND tool) const {
-    HWND tips = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND candidate, LPARAM found) {
-          wchar_t name[32] = {};
-          GetClassNameW(candidate, name, 32);
-          if (std::wstring(name) == TOOLTIPS_CLASSW) *reinterpret_cast<HWND*>(found) = candidate;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&tips));
-    if (tips == nullptr) return L"(no tooltips)";
-    wchar_t text[80] = {};
-    TTTOOLINFOW info = {};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    info.hwnd = window();
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
-    info.lpszText = text;
-    SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
-    return text;
-  }
-};
+using Accessible = ShellWindow;
+using skyhop::test::readAccessible;
+using skyhop::test::tooltipOf;
 
 TEST_F(Accessible, HintsBecomeTooltipsAndNamesAndCountersReadTheirNumber) {
   const struct {
@@ -649,18 +600,18 @@ TEST_F(Accessible, HintsBecomeTooltipsAndNamesAndCountersReadTheirNumber) {
   for (const auto& [control, hint, role] : hinted) {
     SCOPED_TRACE(control->Name);
     const HWND own = shell->windowOf(*control);
-    EXPECT_EQ(tooltipOf(own), hint);
-    const Read said = read(own);
+    EXPECT_EQ(tooltipOf(window(), own), hint);
+    const auto said = readAccessible(own);
     EXPECT_EQ(said.name, hint);
     EXPECT_EQ(said.role, role);
   }
-  EXPECT_EQ(read(shell->windowOf(*form.Label2)).value, L"0");
+  EXPECT_EQ(readAccessible(shell->windowOf(*form.Label2)).value, L"0");
   form.Image8->Position.Y = 60;  // a tick puts it level with pair 1's top pipe
   form.Image3->Position.X = form.Image2->Position.X = 45;
   shell->dispatch("tick", [this] { form.Timer1Timer(form.Timer1); });
   ASSERT_EQ(form.Label2->Text, "1");
-  EXPECT_EQ(read(shell->windowOf(*form.Label2)).value, L"1");
-  EXPECT_EQ(read(shell->windowOf(*form.Label1)).value, L"0");
+  EXPECT_EQ(readAccessible(shell->windowOf(*form.Label2)).value, L"1");
+  EXPECT_EQ(readAccessible(shell->windowOf(*form.Label1)).value, L"0");
 }
 
 }  // namespace

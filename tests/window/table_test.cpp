@@ -101,7 +101,12 @@ class TableWindow {
     }
     return nullptr;
   }
-  // A click as the window system hands it in: to the widget under the control's middle.
+  // A click as the window system hands it in: to the widget under the point.
+  void clickAt(QPoint at) {
+    QWidget* under = window.childAt(at);
+    ASSERT_NE(under, nullptr) << at.x() << "," << at.y();
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, at));
+  }
   void clickOn(const std::string& name) {
     const TControl* clicked = control(name);
     ASSERT_NE(clicked, nullptr) << name;
@@ -162,7 +167,7 @@ TEST_P(FocusTable, GoesWhereTheTableSays) {
       QTest::keyClick(shown.window.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
     } else {
       ASSERT_EQ(each.action, "Click");
-      shown.clickOn(each.target);
+      shown.clickAt({each.at[0], each.at[1]});
     }
     EXPECT_EQ(shown.focused(), each.focused);
   }

@@ -3,8 +3,6 @@
 // ?form=failing (or no query) the form whose handlers fail.
 #include <emscripten.h>
 
-#include <string>
-
 #include "application.h"
 #include "table_forms.h"
 
@@ -13,12 +11,14 @@ namespace {
 behaviours::TControlsForm* Controls = nullptr;
 behaviours::TFailingForm* Failing = nullptr;
 
+// The page runs no eval(): the address is read by script of the program's own.
+EM_JS(int, asksForControls, (), { return location.search == = '?form=controls' ? 1 : 0; });
+
 }  // namespace
 
 int main() {
   Application->Initialize();
-  const std::string query = emscripten_run_script_string("location.search");
-  if (query == "?form=controls") {
+  if (asksForControls() != 0) {
     Application->CreateForm(Controls);
   } else {
     Application->CreateForm(Failing);

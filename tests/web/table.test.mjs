@@ -3,14 +3,9 @@
 // mouse events), judged on what the page shows. The time is the test's own (harness.mjs).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { advance, labels, launchBrowser, openPage, scene, startSite } from './harness.mjs';
-
-const support = resolve(dirname(fileURLToPath(import.meta.url)), '../support');
-const table = JSON.parse(readFileSync(resolve(support, 'shell_behaviours.json'), 'utf8'));
-const rules = JSON.parse(readFileSync(resolve(support, 'rules.json'), 'utf8'));
+import {
+  advance, behaviours as table, labels, launchBrowser, openPage, rules, scene, startSite,
+} from './harness.mjs';
 
 // The table's keys as a browser reports them; location 3 is the keypad's.
 const keys = {
@@ -83,18 +78,30 @@ after(async () => {
   await site?.close();
 });
 
+// One page for every row: opening one costs seconds on a busy machine. Between rows the bird is
+// let fall back (the clock is the test's) so that it stays in sight, and the focus goes back to
+// the page.
 describe('keys on the game\'s form', () => {
+  let page;
+  before(async () => {
+    page = await openPage(browser, site.url, { height: 300 });
+  });
+  after(async () => {
+    await page?.close();
+  });
   for (const row of table.keys) {
     it(row.name, async () => {
-      const page = await openPage(browser, site.url, { height: 300 });
+      while ((await scene(page)).bird.top < rules.BirdTop) await advance(page, rules.TickInterval);
+      await page.evaluate(() => document.activeElement?.blur());
       const start = (await scene(page)).bird.top;
-      if (row.focus === 'button') await page.focus('#form button');
+      if (row.focus === 'button') {
+        await page.$eval('#form button', (button) => button.focus({ preventScroll: true }));
+      }
       await pressAndHold(page, row.key, row.modifiers, row.repeats);
       assert.equal((await scene(page)).bird.top, start - row.flaps * rules.FlapStep);
       const tag = await page.evaluate(() => document.activeElement.tagName);
       assert.equal(tag, row.focus === 'button' ? 'BUTTON' : 'BODY', 'the focus moved');
       assert.equal(await page.evaluate(() => scrollY), 0, 'the page scrolled');
-      await page.close();
     });
   }
 });
@@ -137,9 +144,15 @@ describe('a failing handler', () => {
 });
 
 describe('hints and accessible names on the game\'s form', () => {
+  let page;
+  before(async () => {
+    page = await openPage(browser, site.url);
+  });
+  after(async () => {
+    await page?.close();
+  });
   for (const row of table.names) {
     it(row.control, async () => {
-      const page = await openPage(browser, site.url);
       const tips = await page.$$eval('#form [title]', (all) => all.map((e) => e.title));
       assert.ok(tips.includes(row.hint), `no tooltip ${row.hint} among ${tips}`);
       const tree = await page.accessibility.snapshot({ interestingOnly: false });
@@ -150,7 +163,6 @@ describe('hints and accessible names on the game\'s form', () => {
       };
       walk(tree);
       assert.deepEqual(found, [row.role === 'button' ? 'button' : 'status']);
-      await page.close();
     });
   }
 });

@@ -12,7 +12,9 @@ behaviours::TControlsForm* Controls = nullptr;
 behaviours::TFailingForm* Failing = nullptr;
 
 // The page runs no eval(): the address is read by script of the program's own.
-EM_JS(int, asksForControls, (), { return location.search == = '?form=controls' ? 1 : 0; });
+// clang-format off
+EM_JS(int, asksForControls, (), { return location.search == '?form=controls' ? 1 : 0; });
+// clang-format on
 
 }  // namespace
 

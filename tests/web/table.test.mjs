@@ -79,8 +79,8 @@ after(async () => {
 });
 
 // One page for every row: opening one costs seconds on a busy machine. Between rows the bird is
-// let fall back (the clock is the test's) so that it stays in sight, and the focus goes back to
-// the page.
+// let fall back (the clock is the test's) so that it stays in sight, and the focus and the
+// scroll position go back to the page's start.
 describe('keys on the game\'s form', () => {
   let page;
   before(async () => {
@@ -92,7 +92,10 @@ describe('keys on the game\'s form', () => {
   for (const row of table.keys) {
     it(row.name, async () => {
       while ((await scene(page)).bird.top < rules.BirdTop) await advance(page, rules.TickInterval);
-      await page.evaluate(() => document.activeElement?.blur());
+      await page.evaluate(() => {
+        document.activeElement?.blur();
+        scrollTo(0, 0);
+      });
       const start = (await scene(page)).bird.top;
       if (row.focus === 'button') {
         await page.$eval('#form button', (button) => button.focus({ preventScroll: true }));

@@ -12,6 +12,8 @@ Usage: accessibility_test.py PID (the game's process, already started on the AT-
 X display in DISPLAY)
 """
 
+import json
+import os
 import re
 import subprocess
 import sys
@@ -19,8 +21,12 @@ import time
 
 import pyatspi
 
-FALL_STEP = 25
-FLAP_STEP = 15
+# The rules' numbers, as every suite states them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "rules.json"),
+          encoding="utf-8") as rules_file:
+    RULES = json.load(rules_file)
+FALL_STEP = RULES["FallStep"]
+FLAP_STEP = RULES["FlapStep"]
 
 failures = 0
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
+
 namespace {
 
 QString runTool(const QString& program, const QStringList& arguments, int timeoutMs = 10000) {
@@ -133,9 +135,9 @@ class Game : public ::testing::Test {
   }
 
   // The lift that one action gives the bird on screen, or nothing (and a failure) when it cannot
-  // be measured. A fall tick is seen first (the bird 25 lower than in the screenshot before,
-  // which was begun before that tick), the action follows at once, and screenshots go on until
-  // 750 ms after the earliest moment the tick can have come: the last one shows all that the
+  // be measured. A fall tick is seen first (the bird a fall step lower than in the screenshot
+  // before, which was begun before that tick), the action follows at once, and screenshots go on
+  // until 750 ms after the earliest moment the tick can have come: the last one shows all that the
   // action did, however long the game took to take it, and is finished before the next tick is
   // due. The action is sent once, whatever happens: a Tab or a click moves the focus, and sending
   // it again would measure something else.
@@ -150,7 +152,7 @@ class Game : public ::testing::Test {
       QThread::msleep(15);
       const qint64 begun = clock.elapsed();
       const auto now = birdTop(screenshot());
-      if (previous && now && *now - *previous == 25) {
+      if (previous && now && *now - *previous == rules::FallStep) {
         before = now;
         tickNotBefore = previousBegun;
       }
@@ -188,7 +190,8 @@ class Game : public ::testing::Test {
   void raiseBirdIfLow() const {
     const auto top = birdTop(screenshot());
     if (top && *top > 260) {
-      runTool("xdotool", {"key", "--repeat", QString::number((*top - 200) / 15), "Up"});
+      runTool("xdotool", {"key", "--repeat",
+                          QString::number((*top - rules::BirdTop) / rules::FlapStep), "Up"});
       QThread::msleep(150);
     }
   }
@@ -199,20 +202,20 @@ class Game : public ::testing::Test {
 
 TEST_F(Game, OpensAFramedForm1WindowWithTheDesignedClientArea) {
   EXPECT_EQ(runTool("xdotool", {"getwindowname", window_}), "Form1");
-  EXPECT_EQ(clientSize(), QSize(378, 480));
+  EXPECT_EQ(clientSize(), QSize(rules::ClientWidth, rules::ClientHeight));
   const QString frame = runTool("xprop", {"-id", window_, "_NET_FRAME_EXTENTS"});
   EXPECT_TRUE(frame.contains('=')) << "the window manager framed it: " << frame.toStdString();
 }
 
-TEST_F(Game, UpKeyAndButtonClickEachLiftTheBird15OnScreen) {
+TEST_F(Game, UpKeyAndButtonClickEachLiftTheBirdAFlapOnScreen) {
   // Until the button is chosen, Space is no flap.
   EXPECT_EQ(liftOnScreen([this] { key("space"); }), 0);
-  EXPECT_EQ(liftOnScreen([this] { key("Up"); }), 15);
-  EXPECT_EQ(liftOnScreen([this] { clickAt(40, 464); }), 15);
+  EXPECT_EQ(liftOnScreen([this] { key("Up"); }), rules::FlapStep);
+  EXPECT_EQ(liftOnScreen([this] { clickAt(40, 464); }), rules::FlapStep);
   // The click gave the button the focus; the Up arrow still reaches the game, and Space on the
   // focused button is a click.
-  EXPECT_EQ(liftOnScreen([this] { key("Up"); }), 15);
-  EXPECT_EQ(liftOnScreen([this] { key("space"); }), 15);
+  EXPECT_EQ(liftOnScreen([this] { key("Up"); }), rules::FlapStep);
+  EXPECT_EQ(liftOnScreen([this] { key("space"); }), rules::FlapStep);
   EXPECT_EQ(liftOnScreen([this] { key("Down"); }), 0);
 }
 
@@ -226,7 +229,7 @@ TEST_F(Game, ClicksOnThePlayfieldAndTheGroundBarLeaveTheKeyboardWithTheButton) {
     SCOPED_TRACE(spot.what);
     clickAt(spot.x, spot.y);
     raiseBirdIfLow();
-    EXPECT_EQ(liftOnScreen([this] { key("space"); }), 15);
+    EXPECT_EQ(liftOnScreen([this] { key("space"); }), rules::FlapStep);
   }
 }
 
@@ -237,7 +240,7 @@ TEST_F(Game, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepIt) {
     SCOPED_TRACE(keys);
     key(keys);
     raiseBirdIfLow();
-    EXPECT_EQ(liftOnScreen([this] { key("space"); }), 15);
+    EXPECT_EQ(liftOnScreen([this] { key("space"); }), rules::FlapStep);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "Unit1.h"
 #include "rtl.h"
+#include "rules.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class FallTick : public ::testing::Test {
 TEST_F(FallTick, StartSceneTickSinksTheBirdAndHitsNothing) {
   TForm1 start(nullptr);
   form.Timer1Timer(form.Timer1);
-  EXPECT_EQ(form.Image8->Position.Y, 225);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop + rules::FallStep);
   EXPECT_EQ(form.Label2->Text, "0");
   for (auto [pipe, startPipe] : {std::pair{form.Image2, start.Image2},
                                  {form.Image3, start.Image3},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Unit1.h"
+#include "rules.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ struct KeyCase {
 TEST(Flap, UpArrowLiftsWhateverTheModifiersAndNoOtherKeyDoes) {
   // clang-format off
   const KeyCase cases[] = {
-      {vkUp, 0, {}, 15},
-      {vkUp, 0, {ssShift}, 15},
-      {vkUp, 0, {ssCtrl, ssAlt, ssShift}, 15},
-      {vkUp, u'x', {}, 15},
+      {vkUp, 0, {}, rules::FlapStep},
+      {vkUp, 0, {ssShift}, rules::FlapStep},
+      {vkUp, 0, {ssCtrl, ssAlt, ssShift}, rules::FlapStep},
+      {vkUp, u'x', {}, rules::FlapStep},
       {vkDown, 0, {}, 0},
       {vkSpace, u' ', {}, 0},
       {vkReturn, 0, {}, 0},
@@ -34,7 +35,7 @@ TEST(Flap, UpArrowLiftsWhateverTheModifiersAndNoOtherKeyDoes) {
     Word key = c.key;
     WideChar keyChar = c.keyChar;
     form.OnKeyDown(&form, key, keyChar, c.shift);
-    EXPECT_EQ(form.Image8->Position.Y, 200 - c.lift) << "key " << c.key;
+    EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - c.lift) << "key " << c.key;
     EXPECT_EQ(key, c.key) << "the handler leaves Key alone";
     EXPECT_EQ(keyChar, c.keyChar) << "the handler leaves KeyChar alone";
   }
@@ -47,30 +48,30 @@ TEST(Flap, ButtonClickLiftsLikeTheUpArrow) {
   Word key = vkUp;
   WideChar keyChar = 0;
   pressed.FormKeyDown(&pressed, key, keyChar, {});
-  EXPECT_EQ(clicked.Image8->Position.Y, 185);
+  EXPECT_EQ(clicked.Image8->Position.Y, rules::BirdTop - rules::FlapStep);
   EXPECT_EQ(clicked.Image8->Position.Y, pressed.Image8->Position.Y);
-  EXPECT_EQ(clicked.Image8->Position.X, 16);
+  EXPECT_EQ(clicked.Image8->Position.X, rules::BirdLeft);
 }
 
-TEST(Flap, TenFlapsLift150AndAFallTickLowers25) {
+TEST(Flap, TenFlapsLiftTenStepsAndAFallTickLowersOne) {
   TForm1 form(nullptr);
   for (int i = 0; i < 10; ++i) {
     Word key = vkUp;
     WideChar keyChar = 0;
     form.FormKeyDown(&form, key, keyChar, {});
   }
-  EXPECT_EQ(form.Image8->Position.Y, 50);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - 10 * rules::FlapStep);
   form.Timer1Timer(form.Timer1);
-  EXPECT_EQ(form.Image8->Position.Y, 75);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - 10 * rules::FlapStep + rules::FallStep);
 }
 
 TEST(Flap, BirdCanBeLiftedAboveTheWindowWithoutLimit) {
   TForm1 form(nullptr);
   for (int i = 0; i < 1000; ++i) form.Button1Click(form.Button1);
-  EXPECT_EQ(form.Image8->Position.Y, 200 - 15000);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - 1000 * rules::FlapStep);
   // Nothing brings it back but the fall ticks.
   form.Timer2Timer(form.Timer2);
-  EXPECT_EQ(form.Image8->Position.Y, 200 - 15000);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - 1000 * rules::FlapStep);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "rules.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ TEST(Scene, FreshSceneHasTheStartValuesInCreationOrder) {
 TEST(Scene, FormFieldsPicturesTextsAndTimers) {
   TForm1 form(nullptr);
   EXPECT_EQ(form.Caption, "Form1");
-  EXPECT_EQ(form.ClientWidth, 378);
-  EXPECT_EQ(form.ClientHeight, 480);
+  EXPECT_EQ(form.ClientWidth, rules::ClientWidth);
+  EXPECT_EQ(form.ClientHeight, rules::ClientHeight);
   EXPECT_TRUE(form.OnKeyDown);
 
   const std::pair<TImage*, const char*> pictures[] = {
@@ -101,10 +102,11 @@ TEST(Scene, ResizeRealignsPlayfieldAndGroundButNotPipesOrBird) {
             (std::array{0.0f, 0.0f, 500.0f, 568.0f}));
   EXPECT_EQ((std::array{form.Image9->Position.X, form.Image9->Position.Y, form.Image9->Width,
                         form.Image9->Height}),
-            (std::array{0.0f, 568.0f, 500.0f, 32.0f}));
+            (std::array{0.0f, 600.0f - rules::GroundBarHeight, 500.0f,
+                        static_cast<float>(rules::GroundBarHeight)}));
   // The ground bar's children keep their strips from the left.
   EXPECT_EQ(form.Label2->Position.X, 145);
-  EXPECT_EQ(form.Label2->Height, 32);
+  EXPECT_EQ(form.Label2->Height, rules::GroundBarHeight);
 
   TForm1 untouched(nullptr);
   for (auto [moved, start] : {std::pair{form.Image2, untouched.Image2},

@@ -8,6 +8,7 @@
 
 #include "Unit1.h"
 #include "rtl.h"
+#include "rules.h"
 
 namespace {
 
@@ -27,20 +28,22 @@ class ScrollTick : public ::testing::Test {
   void ticks(int n) {
     for (int i = 0; i < n; ++i) form.Timer2Timer(form.Timer2);
   }
-  // A recycled pair stands flush with the playfield's right edge, its opening exactly 70, its
-  // bottom pipe reaching the playfield's lower edge.
+  // A recycled pair stands flush with the playfield's right edge, its opening exactly the gap,
+  // its bottom pipe reaching the playfield's lower edge.
   void expectFreshlyRecycled(const Pair& pair) {
+    using namespace rules;
     const TImage& field = *form.Image1;
     SCOPED_TRACE(pair.top->Name);
-    EXPECT_EQ(pair.top->Position.X, field.Width - 40);
-    EXPECT_EQ(pair.bottom->Position.X, field.Width - 40);
+    EXPECT_EQ(pair.top->Position.X, field.Width - PipeWidth);
+    EXPECT_EQ(pair.bottom->Position.X, field.Width - PipeWidth);
     EXPECT_EQ(pair.top->Position.Y, 0);
-    EXPECT_EQ(pair.top->Width, 40);
-    EXPECT_EQ(pair.bottom->Width, 40);
+    EXPECT_EQ(pair.top->Width, PipeWidth);
+    EXPECT_EQ(pair.bottom->Width, PipeWidth);
     EXPECT_GE(pair.top->Height, 0);
-    EXPECT_LE(pair.top->Height, std::max(0.0f, field.Height - 101));
+    // Random(n) is below n: the top pipe is at most the reserve plus one short of the field.
+    EXPECT_LE(pair.top->Height, std::max(0.0f, field.Height - (PipeHeightReserve + 1)));
     EXPECT_EQ(pair.top->Height, std::floor(pair.top->Height));
-    EXPECT_EQ(pair.bottom->Position.Y - pair.top->Height, 70);
+    EXPECT_EQ(pair.bottom->Position.Y - pair.top->Height, PipeGap);
     EXPECT_EQ(pair.bottom->Position.Y + pair.bottom->Height, field.Height);
   }
 
@@ -55,9 +58,9 @@ TEST_F(ScrollTick, EveryPipeStepsTenLeftAndNothingElseChanges) {
       {form.Image5, start.Image5}, {form.Image6, start.Image6}, {form.Image7, start.Image7}};
   for (const auto& [pipe, before] : pipes) {
     SCOPED_TRACE(pipe->Name);
-    EXPECT_EQ(pipe->Position.X, before->Position.X - 10);
+    EXPECT_EQ(pipe->Position.X, before->Position.X - rules::ScrollStep);
     EXPECT_EQ(pipe->Position.Y, before->Position.Y);
-    EXPECT_EQ(pipe->Width, 40);
+    EXPECT_EQ(pipe->Width, rules::PipeWidth);
     EXPECT_EQ(pipe->Height, before->Height);
   }
   EXPECT_EQ(form.Label1->Text, "0");
@@ -130,14 +133,15 @@ TEST_F(ScrollTick, RecyclingReadsThePlayfieldAsItIsNow) {
     for (const Pair& pair : pairs()) pair.top->Position.X = pair.bottom->Position.X = 0;
     ticks(1);
     for (const Pair& pair : pairs()) {
-      if (form.Image1->Height - 100 <= 0) {
+      using namespace rules;
+      if (form.Image1->Height - PipeHeightReserve <= 0) {
         // No room for a random top pipe: it gets no height at all.
         EXPECT_EQ(pair.top->Height, 0);
-        EXPECT_EQ(pair.bottom->Position.Y, 70);
-        EXPECT_EQ(pair.bottom->Height, form.Image1->Height - 70);
-        EXPECT_EQ(pair.top->Position.X, form.Image1->Width - 40);
-        EXPECT_EQ(pair.top->Width, 40);
-        EXPECT_EQ(pair.bottom->Width, 40);
+        EXPECT_EQ(pair.bottom->Position.Y, PipeGap);
+        EXPECT_EQ(pair.bottom->Height, form.Image1->Height - PipeGap);
+        EXPECT_EQ(pair.top->Position.X, form.Image1->Width - PipeWidth);
+        EXPECT_EQ(pair.top->Width, PipeWidth);
+        EXPECT_EQ(pair.bottom->Width, PipeWidth);
       } else {
         expectFreshlyRecycled(pair);
       }

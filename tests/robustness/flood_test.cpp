@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
 #include "shown_window.h"
 
 namespace {
@@ -45,12 +46,12 @@ class Flood : public skyhop::test::ShownWindow<> {
     ++inputs_;
     if (inputs_ % 7 == 3) {
       fallTick();
-      expectedBirdY_ += 25;
+      expectedBirdY_ += rules::FallStep;
     }
     if (inputs_ % 5 == 1) scrollTick();
   }
 
-  void flapped() { expectedBirdY_ -= 15; }
+  void flapped() { expectedBirdY_ -= rules::FlapStep; }
 
   ::testing::AssertionResult birdWhereExpected() const {
     const float y = form.Image8->Position.Y;

@@ -26,6 +26,7 @@
 
 #include "Unit1.h"
 #include "rtl.h"
+#include "rules.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ class Reference {
   // edges, each test seeing what the ones before it moved; a hit throws the pair to the window's
   // outer width.
   void fallTick() {
-    bird.y += 25;
+    bird.y += rules::FallStep;
     const double birdRight = bird.x + bird.w;
     for (PipePair& pair : pairs) {
       if (pair.bottom.x <= birdRight && pair.bottom.y <= bird.y) throwOut(pair);
@@ -113,12 +114,12 @@ class Reference {
     pair.top.x = pair.bottom.x = outerWidth;
   }
 
-  // Every pipe ten to the left; a pair whose top pipe passed the playfield's left edge comes
-  // back at its right edge with a new opening of 70 and scores.
+  // Every pipe a scroll step to the left; a pair whose top pipe passed the playfield's left edge
+  // comes back at its right edge with a new opening of the gap and scores.
   void scrollTick() {
     for (PipePair& pair : pairs) {
-      pair.top.x -= 10;
-      pair.bottom.x -= 10;
+      pair.top.x -= rules::ScrollStep;
+      pair.bottom.x -= rules::ScrollStep;
     }
     for (PipePair& pair : pairs) {
       if (!(pair.top.x < playfield.x)) continue;
@@ -126,18 +127,19 @@ class Reference {
       pair.bottom.x = playfield.w - pair.bottom.w;
       score = plusOne(score);
       ++recyclesCounted;
-      const auto range = static_cast<std::int64_t>(std::nearbyint(playfield.h)) - 100;
+      const auto range =
+          static_cast<std::int64_t>(std::nearbyint(playfield.h)) - rules::PipeHeightReserve;
       const std::int64_t drawn = Random(range);
       if (range > 0 ? drawn < 0 || drawn >= range : drawn != 0) {
         badDraw = "Random(" + std::to_string(range) + ") gave " + std::to_string(drawn);
       }
       pair.top.h = static_cast<double>(drawn);
-      pair.bottom.y = pair.top.h + 70;
-      pair.bottom.h = playfield.h - pair.top.h - 70;
+      pair.bottom.y = pair.top.h + rules::PipeGap;
+      pair.bottom.h = playfield.h - pair.top.h - rules::PipeGap;
     }
   }
 
-  void flap() { bird.y -= 15; }
+  void flap() { bird.y -= rules::FlapStep; }
 
   // The ground bar along the bottom, the playfield above it, the button and the labels from the
   // left of the bar at its full height.
@@ -397,7 +399,7 @@ TEST(SoakReference, FollowsTheRulesOnTheirWorkedExamples) {
   }
   EXPECT_EQ(recycledOn, (std::array<int, 3>{11, 21, 32}));
   for (const auto& pair : reference.pairs) {
-    EXPECT_EQ(pair.bottom.y - pair.top.h, 70);
+    EXPECT_EQ(pair.bottom.y - pair.top.h, rules::PipeGap);
     EXPECT_EQ(pair.bottom.y + pair.bottom.h, 448);
     EXPECT_LE(pair.top.h, 347);
   }

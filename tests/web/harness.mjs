@@ -1,6 +1,7 @@
 // What the browser suite shares: the built page served on 127.0.0.1, pages opened in Chromium with
 // or without a clock of the test's own, and the scene as a player sees it, read from the
 // canvas's pixels and the page's elements.
+import { readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../scripts/web/serve.mjs';
@@ -9,6 +10,10 @@ import { launchBrowser } from './browser.mjs';
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const webDir = process.env.SKYHOP_WEB_DIR ?? resolve(root, 'build/web');
 export const singlePage = process.env.SKYHOP_WEB_SINGLE_PAGE ?? resolve(root, 'build/skyhop.html');
+// The rules' numbers and the table of shell behaviours, as every suite reads them.
+export const rules = JSON.parse(readFileSync(resolve(root, 'tests/support/rules.json'), 'utf8'));
+export const behaviours = JSON.parse(
+  readFileSync(resolve(root, 'tests/support/shell_behaviours.json'), 'utf8'));
 export const probeDir = process.env.SKYHOP_PROBE_DIR ?? resolve(root, 'build/wasm/tests/web/probe');
 
 export async function startSite() {

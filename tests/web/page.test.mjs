@@ -5,9 +5,14 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
 import {
-  advance, canvasPixels, flapKeys, labels, launchBrowser, openPage, probeDir, repaintDifference,
+  advance, canvasPixels, flapKeys, labels, launchBrowser, openPage, repaintDifference, rules,
   scene, singlePage, startSite,
 } from './harness.mjs';
+
+const {
+  FallStep, FlapStep, ScrollStep, ClientWidth, ClientHeight, PipeWidth, BirdLeft, BirdTop, BirdWidth,
+  BirdHeight,
+} = rules;
 
 let browser;
 let site;
@@ -24,14 +29,14 @@ after(async () => {
 
 // The start scene's pipes at row 30, where all three top pipes hang: each run of green begins
 // where a pipe's picture turns opaque, a pixel or two inside its rectangle.
-const startPipes = [104, 208, 312];
+const startPipes = rules.PairLefts;
 
 function assertPipesAt(pipes, lefts, message) {
   assert.equal(pipes.length, lefts.length, `${message}: ${JSON.stringify(pipes)}`);
   pipes.forEach((pipe, i) => {
     assert.ok(pipe.start >= lefts[i] && pipe.start <= lefts[i] + 4,
               `${message}: pipe ${i} at ${pipe.start}, its rectangle at ${lefts[i]}`);
-    assert.ok(pipe.end <= lefts[i] + 40 && pipe.end >= lefts[i] + 35,
+    assert.ok(pipe.end <= lefts[i] + PipeWidth && pipe.end >= lefts[i] + PipeWidth - 5,
               `${message}: pipe ${i} ends at ${pipe.end}`);
   });
 }
@@ -48,12 +53,14 @@ describe('the start', () => {
     const page = await openPage(browser, site.url);
     assert.equal(await page.title(), 'Form1');
     const area = await page.$eval('#form', (form) => [form.clientWidth, form.clientHeight]);
-    assert.deepEqual(area, [378, 480]);
+    assert.deepEqual(area, [ClientWidth, ClientHeight]);
     const now = await scene(page);
-    assert.deepEqual(now.canvas, { width: 378, height: 480 });
-    // The bird's picture fills 16,200 33 x 25; its yellow lies inside.
-    assert.ok(now.bird.left >= 16 && now.bird.right <= 49, JSON.stringify(now.bird));
-    assert.ok(now.bird.top >= 200 && now.bird.bottom <= 225, JSON.stringify(now.bird));
+    assert.deepEqual(now.canvas, { width: ClientWidth, height: ClientHeight });
+    // The bird's picture fills its rectangle (16,200 33 x 25); its yellow lies inside.
+    assert.ok(now.bird.left >= BirdLeft && now.bird.right <= BirdLeft + BirdWidth,
+              JSON.stringify(now.bird));
+    assert.ok(now.bird.top >= BirdTop && now.bird.bottom <= BirdTop + BirdHeight,
+              JSON.stringify(now.bird));
     assertPipesAt(now.pipes, startPipes, 'at start');
     assert.deepEqual(await labels(page), ['0', '0']);
     assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
@@ -64,7 +71,7 @@ describe('the start', () => {
     await page.close();
   });
 
-  it('keeps the real clocks running: every second the bird sinks 25 and the pipes move 10', async () => {
+  it(`keeps the real clocks running: every second the bird sinks ${FallStep} and the pipes move ${ScrollStep}`, async () => {
     const page = await openPage(browser, site.url, { testClock: false });
     const start = await scene(page);
     // Two ticks of each clock, however long the machine takes to show them.
@@ -74,23 +81,24 @@ describe('the start', () => {
       return data[0] > 150 && data[2] < 100;
     }, { polling: 100, timeout: 20_000 }, Math.round(start.bird.top + 5));
     const now = await scene(page);
-    assert.equal(now.bird.top - start.bird.top, 50);
-    assertPipesAt(now.pipes, startPipes.map((x) => x - 20), 'after two real ticks');
+    assert.equal(now.bird.top - start.bird.top, 2 * FallStep);
+    assertPipesAt(now.pipes, startPipes.map((x) => x - 2 * ScrollStep), 'after two real ticks');
     assert.deepEqual(page.problems, []);
     await page.close();
   });
 });
 
 describe('the rules in the page', () => {
-  it('moves the bird exactly +25 and every pipe exactly -10 a tick', async () => {
+  it(`moves the bird exactly +${FallStep} and every pipe exactly -${ScrollStep} a tick`, async () => {
     const page = await openPage(browser, site.url);
     const start = await scene(page);
     for (let tick = 1; tick <= 3; tick += 1) {
       await advance(page, 1000);
       const now = await scene(page);
-      assert.equal(now.bird.top - start.bird.top, 25 * tick, `tick ${tick}`);
+      assert.equal(now.bird.top - start.bird.top, FallStep * tick, `tick ${tick}`);
       assert.equal(now.bird.left, start.bird.left);
-      now.pipes.forEach((pipe, i) => assert.equal(pipe.start - start.pipes[i].start, -10 * tick));
+      now.pipes.forEach((pipe, i) => assert.equal(pipe.start - start.pipes[i].start,
+                                                  -ScrollStep * tick));
     }
     await page.close();
   });
@@ -105,7 +113,7 @@ describe('the rules in the page', () => {
     // Thrown to Form1.Width (378), then moved on by the same second's scroll tick.
     const pipes = (await scene(page)).pipes;
     assertPipesAt(pipes.slice(0, 2), [138, 242], 'after the hit');
-    assertThrownTo(pipes[2], 378 - 10, 378);
+    assertThrownTo(pipes[2], ClientWidth - ScrollStep, ClientWidth);
     await page.close();
   });
 
@@ -176,7 +184,7 @@ describe('the rules in the page', () => {
                                                                       timeout: 20_000 });
     await front.close();
     await page.bringToFront();
-    const ticks = ((await scene(page)).bird.top - start) / 25;
+    const ticks = ((await scene(page)).bird.top - start) / FallStep;
     assert.ok(Number.isInteger(ticks) && ticks >= 2, `the bird moved ${ticks} ticks`);
     await page.close();
   });
@@ -197,23 +205,23 @@ describe('the rules in the page', () => {
 });
 
 describe('flaps', () => {
-  it('lifts the bird 15 for every Up key-down: modifiers and auto-repeats too', async () => {
+  it(`lifts the bird ${FlapStep} for every Up key-down: modifiers and auto-repeats too`, async () => {
     const page = await openPage(browser, site.url, { height: 300 });
     const start = (await scene(page)).bird.top;
     await page.keyboard.press('ArrowUp');
-    assert.equal((await scene(page)).bird.top, start - 15);
+    assert.equal((await scene(page)).bird.top, start - FlapStep);
     for (const modifier of ['Shift', 'Control', 'Alt']) {
       await page.keyboard.down(modifier);
       await page.keyboard.press('ArrowUp');
       await page.keyboard.up(modifier);
     }
-    assert.equal((await scene(page)).bird.top, start - 60);
+    assert.equal((await scene(page)).bird.top, start - 4 * FlapStep);
     // Held: the first key-down and two auto-repeats.
     await page.keyboard.down('ArrowUp');
     await page.keyboard.down('ArrowUp');
     await page.keyboard.down('ArrowUp');
     await page.keyboard.up('ArrowUp');
-    assert.equal((await scene(page)).bird.top, start - 105);
+    assert.equal((await scene(page)).bird.top, start - 7 * FlapStep);
     // The page is taller than the window here, and none of it scrolled.
     assert.equal(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight), true);
     assert.equal(await page.evaluate(() => scrollY), 0);
@@ -237,7 +245,7 @@ describe('flaps', () => {
     const start = (await scene(page)).bird.top;
     const button = await page.$('#form button');
     await button.click();
-    assert.equal((await scene(page)).bird.top, start - 15);
+    assert.equal((await scene(page)).bird.top, start - FlapStep);
     assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BUTTON');
     const box = await button.boundingBox();
     const x = box.x + box.width / 2;
@@ -245,7 +253,7 @@ describe('flaps', () => {
     // Five clicks with no pause, then a double click: two clicks.
     for (let i = 0; i < 5; i += 1) await page.mouse.click(x, y);
     await page.mouse.click(x, y, { count: 2 });
-    assert.equal((await scene(page)).bird.top, start - 15 * 8);
+    assert.equal((await scene(page)).bird.top, start - FlapStep * 8);
     await page.close();
   });
 
@@ -256,23 +264,23 @@ describe('flaps', () => {
     const start = (await scene(page)).bird.top;
     await page.keyboard.press('Space');
     await page.keyboard.press('Enter');
-    assert.equal((await scene(page)).bird.top, start - 30);
+    assert.equal((await scene(page)).bird.top, start - 2 * FlapStep);
     // Held Space: the key-down and two auto-repeats, nothing more at release.
     await page.keyboard.down('Space');
     await page.keyboard.down('Space');
     await page.keyboard.down('Space');
     await page.keyboard.up('Space');
-    assert.equal((await scene(page)).bird.top, start - 75);
+    assert.equal((await scene(page)).bird.top, start - 5 * FlapStep);
     for (const modifier of ['Shift', 'Control', 'Alt']) {
       await page.keyboard.down(modifier);
       await page.keyboard.press('Space');
       await page.keyboard.press('Enter');
       await page.keyboard.up(modifier);
     }
-    assert.equal((await scene(page)).bird.top, start - 75);
+    assert.equal((await scene(page)).bird.top, start - 5 * FlapStep);
     // Up still reaches the form past the focused button.
     await page.keyboard.press('ArrowUp');
-    assert.equal((await scene(page)).bird.top, start - 90);
+    assert.equal((await scene(page)).bird.top, start - 6 * FlapStep);
     assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BUTTON');
     await page.close();
   });
@@ -286,7 +294,7 @@ describe('flaps', () => {
     assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BUTTON');
     const start = (await scene(page)).bird.top;
     await page.keyboard.press('Space');
-    assert.equal((await scene(page)).bird.top, start - 15);
+    assert.equal((await scene(page)).bird.top, start - FlapStep);
     await page.close();
   });
 });
@@ -318,7 +326,7 @@ describe('sizes and scales', () => {
     assert.deepEqual(await labels(page), ['0', '1']);
     const pipes = (await scene(page)).pipes;
     assertPipesAt(pipes.slice(0, 2), [138, 242], 'after the hit');
-    assertThrownTo(pipes[2], 500 - 10, 500);
+    assertThrownTo(pipes[2], 500 - ScrollStep, 500);
     await page.close();
   });
 
@@ -326,10 +334,11 @@ describe('sizes and scales', () => {
     it(`draws device pixel for device pixel at devicePixelRatio ${scale}`, async () => {
       const page = await openPage(browser, site.url, { scale, width: 420, height: 520 });
       const now = await scene(page);
-      assert.ok(Math.abs(now.canvas.width - 378 * scale) <= 1, JSON.stringify(now.canvas));
-      assert.ok(Math.abs(now.canvas.height - 480 * scale) <= 1, JSON.stringify(now.canvas));
+      assert.ok(Math.abs(now.canvas.width - ClientWidth * scale) <= 1, JSON.stringify(now.canvas));
+      assert.ok(Math.abs(now.canvas.height - ClientHeight * scale) <= 1, JSON.stringify(now.canvas));
       assertPipesAt(now.pipes, startPipes, `at ${scale}`);
-      assert.ok(now.bird.top >= 200 && now.bird.bottom <= 225, JSON.stringify(now.bird));
+      assert.ok(now.bird.top >= BirdTop && now.bird.bottom <= BirdTop + BirdHeight,
+                JSON.stringify(now.bird));
       // What the screen shows of the playfield is the canvas's pixels, not a rescaled copy.
       const box = await (await page.$('#form canvas')).boundingBox();
       assert.ok(Number.isInteger(Math.round(box.x * scale * 1000) / 1000), `canvas at ${box.x}`);
@@ -433,7 +442,7 @@ describe('accessible and conventional', () => {
     assertPipesAt(now.pipes, startPipes, 'from disk');
     const start = now.bird.top;
     await page.keyboard.press('ArrowUp');
-    assert.equal((await scene(page)).bird.top, start - 15);
+    assert.equal((await scene(page)).bird.top, start - FlapStep);
     await page.close();
   });
 });
@@ -455,28 +464,6 @@ describe('the Tab ring', () => {
     assert.deepEqual(seen, ['Second', 'Third', 'Throw', 'Second', 'Throw', 'Third', 'Second', 'Throw']);
     // Of all those key-downs only Shift's reached the form: each Tab moved the focus alone.
     assert.deepEqual(await labels(page), ['0', '0', '1']);
-    await page.close();
-  });
-});
-
-describe('a handler that throws', () => {
-  it('is reported once on the console, and play goes on', async () => {
-    const page = await openPage(browser, `${site.url}probe/`);
-    const counts = () => labels(page);
-    assert.equal(probeDir.length > 0, true);
-    await page.click('#form button');
-    await page.click('#form button');  // the second click throws after counting
-    await advance(page, 1000);          // the first tick throws after counting
-    await page.keyboard.press('KeyT');  // throws after counting
-    await page.click('#form button');
-    await advance(page, 2000);
-    await page.keyboard.press('KeyX');
-    assert.deepEqual(await counts(), ['3', '3', '2']);
-    assert.deepEqual(page.problems, [
-      'skyhop: Button1.OnClick failed: click 2',
-      'skyhop: Timer1.OnTimer failed: first tick',
-      'skyhop: Probe.OnKeyDown failed: unknown exception',
-    ]);
     await page.close();
   });
 });

@@ -1,5 +1,9 @@
 #include "shell_fixture.h"
 
+// After windows.h, which they need before them.
+#include <commctrl.h>
+#include <oleacc.h>
+
 namespace skyhop::test {
 
 namespace {
@@ -53,6 +57,52 @@ LPARAM keyParam(int virtualKey, bool extended, bool wasDown, bool goingUp) {
   if (wasDown || goingUp) value |= LPARAM{1} << 30;
   if (goingUp) value |= LPARAM{1} << 31;
   return value;
+}
+
+AccessibleRead readAccessible(HWND window) {
+  AccessibleRead read;
+  IAccessible* object = nullptr;
+  const HRESULT found =
+      AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                 reinterpret_cast<void**>(&object));
+  EXPECT_TRUE(SUCCEEDED(found) && object != nullptr) << std::hex << found;
+  if (object == nullptr) return read;
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR text = nullptr;
+  if (SUCCEEDED(object->get_accName(self, &text)) && text != nullptr) read.name = text;
+  SysFreeString(text);
+  text = nullptr;
+  if (SUCCEEDED(object->get_accValue(self, &text)) && text != nullptr) read.value = text;
+  SysFreeString(text);
+  VARIANT role;
+  VariantInit(&role);
+  if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
+  object->Release();
+  return read;
+}
+
+std::wstring tooltipOf(HWND form, HWND tool) {
+  HWND tips = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM found) {
+        wchar_t name[32] = {};
+        GetClassNameW(candidate, name, 32);
+        if (std::wstring(name) == TOOLTIPS_CLASSW) *reinterpret_cast<HWND*>(found) = candidate;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tips));
+  if (tips == nullptr) return L"(no tooltips)";
+  wchar_t text[80] = {};
+  TTTOOLINFOW info = {};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.hwnd = form;
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  info.lpszText = text;
+  SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+  return text;
 }
 
 void ShellWindow::SetUp() {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "Unit1.h"
 #include "form_window.h"
@@ -27,6 +29,16 @@ void holdKeys(std::initializer_list<int> keys);
 // The lParam of a key message: repeat count 1, the key's scan code, its extended bit, and
 // whether it was down before (an auto-repeat) or is going up.
 LPARAM keyParam(int virtualKey, bool extended, bool wasDown, bool goingUp = false);
+
+// What a screen reader reads of a window through the standard accessibility interface.
+struct AccessibleRead {
+  std::wstring name, value;
+  long role = 0;
+};
+AccessibleRead readAccessible(HWND window);
+
+// The tooltip text the form's tooltips show for one of its child windows.
+std::wstring tooltipOf(HWND form, HWND tool);
 
 class ShellWindow : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pictures.h"
+#include "rules.h"
 #include "shell_fixture.h"
 
 // Found by gtest's comparisons, which look beside RECT, in the global namespace.
@@ -53,8 +54,8 @@ TEST_F(Window, ShowsTheFormTitleAndClientSizeInASizeableWindow) {
   GetWindowTextW(window(), title, 32);
   EXPECT_EQ(std::wstring(title), L"Form1");
   EXPECT_EQ(shell->dpi(), 96u);
-  EXPECT_EQ(clientSize().cx, 378);
-  EXPECT_EQ(clientSize().cy, 480);
+  EXPECT_EQ(clientSize().cx, rules::ClientWidth);
+  EXPECT_EQ(clientSize().cy, rules::ClientHeight);
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_STYLE));
   EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW))
       << "caption, system menu, sizing frame, minimise and maximise boxes";
@@ -123,12 +124,12 @@ TEST_F(Window, ViewsFollowTheModelAfterTicksHitsAndResizes) {
 TEST_F(Window, MinimisedTheSceneKeepsItsSize) {
   ShowWindow(window(), SW_MINIMIZE);
   pumpMessages();
-  EXPECT_EQ(form.ClientWidth, 378);
-  EXPECT_EQ(form.Image1->Height, 448);
+  EXPECT_EQ(form.ClientWidth, rules::ClientWidth);
+  EXPECT_EQ(form.Image1->Height, rules::PlayfieldHeight);
   ShowWindow(window(), SW_RESTORE);
   pumpMessages();
-  EXPECT_EQ(form.ClientWidth, 378);
-  EXPECT_EQ(form.ClientHeight, 480);
+  EXPECT_EQ(form.ClientWidth, rules::ClientWidth);
+  EXPECT_EQ(form.ClientHeight, rules::ClientHeight);
 }
 
 // Windows tells a per-monitor aware window of a new scale with WM_DPICHANGED and the rectangle it
@@ -148,8 +149,8 @@ TEST_P(Scales, EverySizeIsLogicalUnitsTimesTheDpiOver96) {
   EXPECT_EQ(shell->dpi(), scale.dpi);
   EXPECT_EQ(clientSize().cx, scale.client.cx);
   EXPECT_EQ(clientSize().cy, scale.client.cy);
-  EXPECT_EQ(form.ClientWidth, 378) << "the same logical size";
-  EXPECT_EQ(form.ClientHeight, 480);
+  EXPECT_EQ(form.ClientWidth, rules::ClientWidth) << "the same logical size";
+  EXPECT_EQ(form.ClientHeight, rules::ClientHeight);
   EXPECT_EQ(shell->shownRect(*form.Image8), scale.bird) << text(shell->shownRect(*form.Image8));
   const auto device = [&](int logical) { return MulDiv(logical, static_cast<int>(scale.dpi), 96); };
   EXPECT_EQ(childRect(window(), button()), (RECT{0, device(448), device(80), device(480)}));
@@ -315,12 +316,13 @@ TEST_F(Window, EachOfTheTwoClocksDrivesOnlyItsOwnHandler) {
   }
   ASSERT_NE(fall, scroll);
   SendMessageW(window(), WM_TIMER, fall, 0);
-  EXPECT_EQ(form.Image8->Position.Y, 225);
-  EXPECT_EQ(form.Image3->Position.X, 104) << "the fall clock scrolled";
+  using namespace rules;
+  EXPECT_EQ(form.Image8->Position.Y, BirdTop + FallStep);
+  EXPECT_EQ(form.Image3->Position.X, PairLefts[0]) << "the fall clock scrolled";
   SendMessageW(window(), WM_TIMER, scroll, 0);
-  EXPECT_EQ(form.Image8->Position.Y, 225) << "the scroll clock made the bird fall";
-  EXPECT_EQ(form.Image3->Position.X, 94);
-  EXPECT_EQ(shell->shownRect(*form.Image3).left, 94);
+  EXPECT_EQ(form.Image8->Position.Y, BirdTop + FallStep) << "the scroll clock made the bird fall";
+  EXPECT_EQ(form.Image3->Position.X, PairLefts[0] - ScrollStep);
+  EXPECT_EQ(shell->shownRect(*form.Image3).left, PairLefts[0] - ScrollStep);
 }
 
 // The clocks are real Windows timers: they tick by themselves, and go on while the window is
@@ -344,7 +346,7 @@ TEST_F(Window, BothClocksTickByThemselvesAlsoMinimised) {
       << "minimised: " << falls - fallsBefore << " fall ticks, " << scrolls - scrollsBefore
       << " scroll ticks";
   EXPECT_TRUE(IsIconic(window()));
-  EXPECT_EQ(form.Image8->Position.Y, 200 + 25 * falls);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop + rules::FallStep * falls);
 }
 
 // Keys sent to whichever window holds the keyboard, with the lift each should give and what the
@@ -383,8 +385,8 @@ TEST_P(KeyRoutes, ReachTheGameAsDescribed) {
                    (route.message == WM_SYSKEYDOWN ? LPARAM{1} << 29 : 0));
   holdKeys({});
   releaseKey(route.key);
-  EXPECT_EQ(form.Image8->Position.Y, 200 - route.lift);
-  EXPECT_EQ(shell->shownRect(*form.Image8).top, static_cast<LONG>(200 - route.lift));
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - route.lift);
+  EXPECT_EQ(shell->shownRect(*form.Image8).top, static_cast<LONG>(rules::BirdTop - route.lift));
   if (route.handed == 0) {
     EXPECT_TRUE(handed.empty()) << "the form was given key " << handed.front().first;
   } else {
@@ -397,53 +399,38 @@ TEST_P(KeyRoutes, ReachTheGameAsDescribed) {
   EXPECT_EQ(GetFocus(), route.buttonFocused ? button() : window()) << "the focus stayed";
 }
 
+constexpr float kFlap = rules::FlapStep;
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Keyboard, KeyRoutes, ::testing::Values(
-    KeyRoute{"Up", VK_UP, {}, true, false, 15, vkUp},
-    KeyRoute{"ShiftUp", VK_UP, {VK_SHIFT}, true, false, 15, vkUp},
+    KeyRoute{"Up", VK_UP, {}, true, false, kFlap, vkUp},
+    KeyRoute{"ShiftUp", VK_UP, {VK_SHIFT}, true, false, kFlap, vkUp},
     // The keypad's 8 with Num Lock off is the Up arrow without the extended bit.
-    KeyRoute{"KeypadUpNumLockOff", VK_UP, {}, false, false, 15, vkUp},
+    KeyRoute{"KeypadUpNumLockOff", VK_UP, {}, false, false, kFlap, vkUp},
     KeyRoute{"Keypad8NumLockOn", VK_NUMPAD8, {}, false, false, 0, vkNumpad0 + 8},
-    KeyRoute{"AltUp", VK_UP, {VK_MENU}, true, false, 15, vkUp, WM_SYSKEYDOWN},
+    KeyRoute{"AltUp", VK_UP, {VK_MENU}, true, false, kFlap, vkUp, WM_SYSKEYDOWN},
     KeyRoute{"Down", VK_DOWN, {}, true, false, 0, vkDown},
     KeyRoute{"Space", VK_SPACE, {}, false, false, 0, vkSpace},
     KeyRoute{"Return", VK_RETURN, {}, false, false, 0, vkReturn},
     KeyRoute{"Escape", VK_ESCAPE, {}, false, false, 0, vkEscape},
     KeyRoute{"Letter", 'W', {}, false, false, 0, vkA + ('W' - 'A')},
-    KeyRoute{"FocusedUp", VK_UP, {}, true, true, 15, vkUp},
-    KeyRoute{"FocusedShiftUp", VK_UP, {VK_SHIFT}, true, true, 15, vkUp},
-    KeyRoute{"FocusedKeypadUp", VK_UP, {}, false, true, 15, vkUp},
-    KeyRoute{"FocusedSpace", VK_SPACE, {}, false, true, 15, 0},
-    KeyRoute{"FocusedReturn", VK_RETURN, {}, false, true, 15, 0},
-    KeyRoute{"FocusedKeypadEnter", VK_RETURN, {}, true, true, 15, 0},
+    KeyRoute{"FocusedUp", VK_UP, {}, true, true, kFlap, vkUp},
+    KeyRoute{"FocusedShiftUp", VK_UP, {VK_SHIFT}, true, true, kFlap, vkUp},
+    KeyRoute{"FocusedKeypadUp", VK_UP, {}, false, true, kFlap, vkUp},
+    KeyRoute{"FocusedSpace", VK_SPACE, {}, false, true, kFlap, 0},
+    KeyRoute{"FocusedReturn", VK_RETURN, {}, false, true, kFlap, 0},
+    KeyRoute{"FocusedKeypadEnter", VK_RETURN, {}, true, true, kFlap, 0},
     KeyRoute{"FocusedShiftSpace", VK_SPACE, {VK_SHIFT}, false, true, 0, vkSpace},
     KeyRoute{"FocusedCtrlReturn", VK_RETURN, {VK_CONTROL}, false, true, 0, vkReturn},
-    KeyRoute{"FocusedAltUp", VK_UP, {VK_MENU}, true, true, 15, vkUp, WM_SYSKEYDOWN},
+    KeyRoute{"FocusedAltUp", VK_UP, {VK_MENU}, true, true, kFlap, vkUp, WM_SYSKEYDOWN},
     KeyRoute{"FocusedDown", VK_DOWN, {}, true, true, 0, vkDown},
     KeyRoute{"FocusedLetter", 'W', {}, false, true, 0, vkA + ('W' - 'A')},
     KeyRoute{"FocusedEscape", VK_ESCAPE, {}, false, true, 0, vkEscape}),
     [](const auto& info) { return std::string(info.param.what); });
 // clang-format on
 
-TEST_F(Window, EveryAutoRepeatedKeyDownIsAFlapOfItsOwnAndTheReleaseNone) {
-  for (const bool focused : {false, true}) {
-    SCOPED_TRACE(focused ? "Space on the button" : "Up on the window");
-    if (focused) SetFocus(button());
-    const int key = focused ? VK_SPACE : VK_UP;
-    const float before = form.Image8->Position.Y;
-    for (int i = 0; i < 5; ++i) {
-      SendMessageW(GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(key),
-                   keyParam(key, !focused, i > 0));
-    }
-    releaseKey(key);
-    pumpMessages();
-    EXPECT_EQ(form.Image8->Position.Y, before - 75);
-    if (focused) {
-      EXPECT_EQ(SendMessageW(button(), BM_GETSTATE, 0, 0) & BST_PUSHED, 0)
-          << "the button is not left pressed";
-    }
-  }
-}
+// Auto-repeated key-downs, each a flap of its own, and the button never left pressed: the table
+// of shell behaviours (table_test.cpp).
 
 TEST_F(Window, TheButtonIsARealPushButtonThatFlapsOnAClickAndTakesTheFocus) {
   wchar_t name[32] = {};
@@ -455,13 +442,13 @@ TEST_F(Window, TheButtonIsARealPushButtonThatFlapsOnAClickAndTakesTheFocus) {
   EXPECT_EQ(liftOfSpace(), 0);
 
   clickAt({40, 464});
-  EXPECT_EQ(form.Image8->Position.Y, 185);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - rules::FlapStep);
   EXPECT_EQ(GetFocus(), button());
-  EXPECT_EQ(liftOfSpace(), 15);
+  EXPECT_EQ(liftOfSpace(), rules::FlapStep);
   // BM_CLICK is how other programs (and screen readers' default action) press it.
   SendMessageW(button(), BM_CLICK, 0, 0);
   pumpMessages();
-  EXPECT_EQ(form.Image8->Position.Y, 155);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - 3 * rules::FlapStep);
 }
 
 // The window system turns a second press within the double-click time into a double click; on
@@ -476,7 +463,7 @@ TEST_F(Window, EveryClickOnTheButtonIsAFlapHoweverFast) {
     SendMessageW(button(), WM_LBUTTONUP, 0, middle);
   }
   pumpMessages();
-  EXPECT_EQ(start - form.Image8->Position.Y, 4 * 15.0f) << "four clicks, four flaps";
+  EXPECT_EQ(start - form.Image8->Position.Y, 4 * rules::FlapStep) << "four clicks, four flaps";
   EXPECT_EQ(SendMessageW(button(), BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "not left pressed";
   // Pressed twice but let go outside it, as on any push button: no flap.
   SendMessageW(button(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
@@ -484,7 +471,7 @@ TEST_F(Window, EveryClickOnTheButtonIsAFlapHoweverFast) {
   SendMessageW(button(), WM_LBUTTONDBLCLK, MK_LBUTTON, middle);
   SendMessageW(button(), WM_LBUTTONUP, 0, MAKELPARAM(40, 200));
   pumpMessages();
-  EXPECT_EQ(start - form.Image8->Position.Y, 5 * 15.0f);
+  EXPECT_EQ(start - form.Image8->Position.Y, 5 * rules::FlapStep);
 }
 
 // The arrow is drawn into the frame over the ground bar: dark at the button's middle, against the
@@ -514,7 +501,7 @@ TEST_F(Focus, PicturesHaveNoWindowAndClicksOnThemOrOnLabelsLeaveTheKeyboardWhere
   EXPECT_EQ(GetFocus(), window());
   EXPECT_EQ(liftOfSpace(), 0);
 
-  clickAt({40, 464});  // the button: the bird stands at 185 now
+  clickAt({40, 464});  // the button: the bird stands a flap up now
   ASSERT_EQ(GetFocus(), button());
   const struct {
     TControl* control;
@@ -535,7 +522,7 @@ TEST_F(Focus, PicturesHaveNoWindowAndClicksOnThemOrOnLabelsLeaveTheKeyboardWhere
     ASSERT_EQ(under, own != nullptr ? own : window());
     clickAt(spot.at);
     EXPECT_EQ(GetFocus(), button());
-    EXPECT_EQ(liftOfSpace(), 15);
+    EXPECT_EQ(liftOfSpace(), rules::FlapStep);
   }
 }
 
@@ -561,7 +548,7 @@ TEST_F(Focus, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepItThere) {
       }
       releaseKey(VK_TAB);
       EXPECT_EQ(GetFocus(), button()) << "after key " << ++step;
-      EXPECT_EQ(liftOfSpace(), 15) << "after key " << step;
+      EXPECT_EQ(liftOfSpace(), rules::FlapStep) << "after key " << step;
     }
   }
   for (const Word key : handed) EXPECT_NE(key, vkTab) << "Tab moved the focus and went no further";
@@ -585,58 +572,9 @@ TEST_F(Window, ClosingEndsTheMessageLoopWithExitCodeZero) {
 
 // What a screen reader reads through the standard accessibility interface, asked of each
 // control's window; and the tooltips a player hovering over the ground bar gets.
-class Accessible : public ShellWindow {
- protected:
-  struct Read {
-    std::wstring name, value;
-    long role = 0;
-  };
-  static Read read(HWND window) {
-    Read read;
-    IAccessible* object = nullptr;
-    const HRESULT found =
-        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                   reinterpret_cast<void**>(&object));
-    EXPECT_TRUE(SUCCEEDED(found) && object != nullptr) << std::hex << found;
-    if (object == nullptr) return read;
-    VARIANT self;
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR text = nullptr;
-    if (SUCCEEDED(object->get_accName(self, &text)) && text != nullptr) read.name = text;
-    SysFreeString(text);
-    text = nullptr;
-    if (SUCCEEDED(object->get_accValue(self, &text)) && text != nullptr) read.value = text;
-    SysFreeString(text);
-    VARIANT role;
-    VariantInit(&role);
-    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
-    object->Release();
-    return read;
-  }
-
-  std::wstring tooltipOf(HWND tool) const {
-    HWND tips = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND candidate, LPARAM found) {
-          wchar_t name[32] = {};
-          GetClassNameW(candidate, name, 32);
-          if (std::wstring(name) == TOOLTIPS_CLASSW) *reinterpret_cast<HWND*>(found) = candidate;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&tips));
-    if (tips == nullptr) return L"(no tooltips)";
-    wchar_t text[80] = {};
-    TTTOOLINFOW info = {};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    info.hwnd = window();
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
-    info.lpszText = text;
-    SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
-    return text;
-  }
-};
+using Accessible = ShellWindow;
+using skyhop::test::readAccessible;
+using skyhop::test::tooltipOf;
 
 TEST_F(Accessible, HintsBecomeTooltipsAndNamesAndCountersReadTheirNumber) {
   const struct {
@@ -649,18 +587,18 @@ TEST_F(Accessible, HintsBecomeTooltipsAndNamesAndCountersReadTheirNumber) {
   for (const auto& [control, hint, role] : hinted) {
     SCOPED_TRACE(control->Name);
     const HWND own = shell->windowOf(*control);
-    EXPECT_EQ(tooltipOf(own), hint);
-    const Read said = read(own);
+    EXPECT_EQ(tooltipOf(window(), own), hint);
+    const auto said = readAccessible(own);
     EXPECT_EQ(said.name, hint);
     EXPECT_EQ(said.role, role);
   }
-  EXPECT_EQ(read(shell->windowOf(*form.Label2)).value, L"0");
+  EXPECT_EQ(readAccessible(shell->windowOf(*form.Label2)).value, L"0");
   form.Image8->Position.Y = 60;  // a tick puts it level with pair 1's top pipe
   form.Image3->Position.X = form.Image2->Position.X = 45;
   shell->dispatch("tick", [this] { form.Timer1Timer(form.Timer1); });
   ASSERT_EQ(form.Label2->Text, "1");
-  EXPECT_EQ(read(shell->windowOf(*form.Label2)).value, L"1");
-  EXPECT_EQ(read(shell->windowOf(*form.Label1)).value, L"0");
+  EXPECT_EQ(readAccessible(shell->windowOf(*form.Label2)).value, L"1");
+  EXPECT_EQ(readAccessible(shell->windowOf(*form.Label1)).value, L"0");
 }
 
 }  // namespace

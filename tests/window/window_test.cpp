@@ -18,6 +18,7 @@
 #include "Unit1.h"
 #include "form_window.h"
 #include "pictures.h"
+#include "rules.h"
 #include "shown_window.h"
 
 namespace {
@@ -31,9 +32,10 @@ class Window : public skyhop::test::ShownWindow<> {
 
 TEST_F(Window, ShowsTheFormTitleAndClientSize) {
   EXPECT_EQ(window.windowTitle(), "Form1");
-  EXPECT_EQ(window.size(), QSize(378, 480));
+  EXPECT_EQ(window.size(), QSize(rules::ClientWidth, rules::ClientHeight));
   expectWidgetsMatchModel();
-  EXPECT_EQ(viewGeometry(*form.Image8), QRect(16, 200, 33, 25));
+  EXPECT_EQ(viewGeometry(*form.Image8),
+            QRect(rules::BirdLeft, rules::BirdTop, rules::BirdWidth, rules::BirdHeight));
   EXPECT_EQ(viewGeometry(*form.Label2), QRect(145, 448, 72, 32));  // inside the ground bar
 }
 
@@ -87,13 +89,15 @@ TEST_F(Window, ATickRepaintsWhatMovedInOnePaintEvent) {
   scrollTick();
   QCoreApplication::processEvents();
   EXPECT_EQ(recorder.paints, 1);
-  // Six pipes, each 40 wide, stepping 10 to the left: 50 columns down each one's visible height
-  // (a bottom pipe's end under the opaque ground bar, 448 down, shows nothing of it).
-  EXPECT_EQ(areaOf(recorder.painted), 50LL * (177 + (448 - 248) + 73 + 296 + 88 + 297));
-  EXPECT_EQ(areaOf(recorder.painted - QRegion(104 - 10, 0, 50, 480) -
-                   QRegion(208 - 10, 0, 50, 480) - QRegion(312 - 10, 0, 50, 480)),
-            0)
-      << "a part repainted where no pipe was or is";
+  // Six pipes stepping to the left: a pipe's width and a step of columns down each one's
+  // visible height (a bottom pipe's end under the opaque ground bar shows nothing of it).
+  using namespace rules;
+  const long long moved = PipeWidth + ScrollStep;
+  EXPECT_EQ(areaOf(recorder.painted),
+            moved * (177 + (PlayfieldHeight - 248) + 73 + 296 + 88 + 297));
+  QRegion pipes;
+  for (const int left : PairLefts) pipes += QRegion(left - ScrollStep, 0, moved, ClientHeight);
+  EXPECT_EQ(areaOf(recorder.painted - pipes), 0) << "a part repainted where no pipe was or is";
 
   recorder.paints = 0;
   QCoreApplication::processEvents();
@@ -143,19 +147,20 @@ TEST_F(Window, EachOfTheTwoClocksTicksEverySecondAndDrivesOnlyItsOwnHandler) {
   ASSERT_TRUE(fall && scroll);
   for (QTimer* clock : {fall, scroll}) {
     SCOPED_TRACE(clock->objectName().toStdString());
-    EXPECT_EQ(clock->interval(), 1000);
+    EXPECT_EQ(clock->interval(), rules::TickInterval);
     EXPECT_EQ(clock->timerType(), Qt::PreciseTimer);
     EXPECT_TRUE(clock->isActive());
     EXPECT_FALSE(clock->isSingleShot());
   }
 
+  using namespace rules;
   fire(fall);
-  EXPECT_EQ(form.Image8->Position.Y, 225);
-  EXPECT_EQ(form.Image3->Position.X, 104) << "the fall clock scrolled";
+  EXPECT_EQ(form.Image8->Position.Y, BirdTop + FallStep);
+  EXPECT_EQ(form.Image3->Position.X, PairLefts[0]) << "the fall clock scrolled";
   fire(scroll);
-  EXPECT_EQ(form.Image8->Position.Y, 225) << "the scroll clock made the bird fall";
-  EXPECT_EQ(form.Image3->Position.X, 94);
-  EXPECT_EQ(form.Image6->Position.X, 302);
+  EXPECT_EQ(form.Image8->Position.Y, BirdTop + FallStep) << "the scroll clock made the bird fall";
+  EXPECT_EQ(form.Image3->Position.X, PairLefts[0] - ScrollStep);
+  EXPECT_EQ(form.Image6->Position.X, PairLefts[2] - ScrollStep);
   expectWidgetsMatchModel();
 }
 
@@ -195,71 +200,14 @@ TEST_P(FailingClock, DoesNotStopTheOtherOneNorItself) {
   }
   EXPECT_EQ(reports, static_cast<std::size_t>(failures));
   // Both handlers did their work at every tick, failing or not.
-  EXPECT_EQ(form.Image8->Position.Y, 200 + 25 * falls);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop + rules::FallStep * falls);
   expectWidgetsMatchModel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, FailingClock, ::testing::Values("Timer1", "Timer2"));
 
-// Keys sent to whichever widget holds the focus, with the lift each should give.
-struct KeyRoute {
-  const char* what;
-  Qt::Key key;
-  Qt::KeyboardModifiers modifiers;
-  bool buttonFocused;
-  float lift;
-};
-
-class KeyRoutes : public Window, public ::testing::WithParamInterface<KeyRoute> {};
-
-TEST_P(KeyRoutes, ReachTheGameAsDescribed) {
-  const KeyRoute& route = GetParam();
-  QWidget* target = &window;
-  if (route.buttonFocused) {
-    button()->setFocus();
-    ASSERT_TRUE(button()->hasFocus());
-    target = button();
-  }
-  QTest::keyClick(target, route.key, route.modifiers);
-  EXPECT_EQ(form.Image8->Position.Y, 200 - route.lift);
-  EXPECT_EQ(viewGeometry(*form.Image8).y(), static_cast<int>(200 - route.lift));
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Keyboard, KeyRoutes, ::testing::Values(
-    KeyRoute{"Up", Qt::Key_Up, Qt::NoModifier, false, 15},
-    KeyRoute{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier, false, 15},
-    KeyRoute{"KeypadUp", Qt::Key_Up, Qt::KeypadModifier, false, 15},
-    KeyRoute{"Down", Qt::Key_Down, Qt::NoModifier, false, 0},
-    KeyRoute{"Space", Qt::Key_Space, Qt::NoModifier, false, 0},
-    KeyRoute{"FocusedUp", Qt::Key_Up, Qt::NoModifier, true, 15},
-    KeyRoute{"FocusedShiftUp", Qt::Key_Up, Qt::ShiftModifier, true, 15},
-    KeyRoute{"FocusedSpace", Qt::Key_Space, Qt::NoModifier, true, 15},
-    KeyRoute{"FocusedReturn", Qt::Key_Return, Qt::NoModifier, true, 15},
-    KeyRoute{"FocusedKeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true, 15},
-    KeyRoute{"FocusedShiftSpace", Qt::Key_Space, Qt::ShiftModifier, true, 0},
-    KeyRoute{"FocusedCtrlReturn", Qt::Key_Return, Qt::ControlModifier, true, 0},
-    KeyRoute{"FocusedDown", Qt::Key_Down, Qt::NoModifier, true, 0},
-    KeyRoute{"FocusedLetter", Qt::Key_W, Qt::NoModifier, true, 0},
-    KeyRoute{"FocusedEscape", Qt::Key_Escape, Qt::NoModifier, true, 0}),
-    [](const auto& info) { return std::string(info.param.what); });
-// clang-format on
-
-TEST_F(Window, EveryAutoRepeatedKeyDownIsAFlapOfItsOwn) {
-  for (bool focused : {false, true}) {
-    QWidget* target = focused ? static_cast<QWidget*>(button()) : &window;
-    if (focused) button()->setFocus();
-    const Qt::Key key = focused ? Qt::Key_Space : Qt::Key_Up;
-    const float before = form.Image8->Position.Y;
-    for (int i = 0; i < 5; ++i) {
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), /*autorep=*/i > 0);
-      QApplication::sendEvent(target, &press);
-    }
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-    EXPECT_EQ(form.Image8->Position.Y, before - 75) << (focused ? "Space on button" : "Up");
-  }
-}
+// Which keys flap, with the focus on the window or on the button, auto-repeated or not: the
+// table of shell behaviours (table_test.cpp).
 
 TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
   // Activation leaves the focus with the window, so Space does nothing until the button is chosen.
@@ -267,10 +215,10 @@ TEST_F(Window, ClickingTheButtonFlapsAndFocusesIt) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   ASSERT_FALSE(button()->hasFocus());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-  EXPECT_EQ(form.Image8->Position.Y, 200);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop);
 
   QTest::mouseClick(button(), Qt::LeftButton);
-  EXPECT_EQ(form.Image8->Position.Y, 185);
+  EXPECT_EQ(form.Image8->Position.Y, rules::BirdTop - rules::FlapStep);
   EXPECT_TRUE(button()->hasFocus());
   // It shows its arrow icon and no caption.
   EXPECT_FALSE(button()->icon().isNull());
@@ -297,7 +245,7 @@ class Focus : public Window {
   void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(window.windowHandle(), key, modifiers);
   }
-  // 15 when the button held the keyboard and made Space a click, else 0.
+  // A flap when the button held the keyboard and made Space a click, else 0.
   float liftOfSpace() {
     const float before = form.Image8->Position.Y;
     press(Qt::Key_Space);
@@ -321,7 +269,7 @@ TEST_F(Focus, ClicksOnPicturesAndLabelsLeaveTheKeyboardWhereItIs) {
 
   QTest::mouseClick(button(), Qt::LeftButton);
   ASSERT_TRUE(button()->hasFocus());
-  // The bird stands at 185 now, and every Space below lifts it by 15.
+  // The bird stands a flap up now, and every Space below lifts it by another.
   const struct {
     TControl* control;
     QPoint at;
@@ -339,7 +287,7 @@ TEST_F(Focus, ClicksOnPicturesAndLabelsLeaveTheKeyboardWhereItIs) {
     ASSERT_EQ(window.childAt(spot.at), window.viewOf(*spot.control));
     clickAt(spot.at);
     EXPECT_TRUE(button()->hasFocus());
-    EXPECT_EQ(liftOfSpace(), 15);
+    EXPECT_EQ(liftOfSpace(), rules::FlapStep);
   }
 }
 
@@ -362,7 +310,7 @@ TEST_F(Focus, TabAndShiftTabGiveTheButtonTheKeyboardAndKeepItThere) {
     for (const auto& [key, modifiers] : sequence.keys) {
       press(key, modifiers);
       EXPECT_TRUE(button()->hasFocus()) << "after key " << ++step;
-      EXPECT_EQ(liftOfSpace(), 15) << "after key " << step;
+      EXPECT_EQ(liftOfSpace(), rules::FlapStep) << "after key " << step;
     }
   }
 }

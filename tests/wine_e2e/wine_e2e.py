@@ -15,6 +15,7 @@ and how far things move between two views of the window.
 
 import argparse
 import contextlib
+import json
 import os
 import re
 import shutil
@@ -38,10 +39,13 @@ WINE_ENVIRONMENT = {
     "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
 }
 
-# The scene's fixed amounts, in logical units.
-FALL_STEP, FLAP_STEP, SCROLL_STEP = 25, 15, 10
-CLIENT = (378, 480)
-GROUND_BAR = 32
+# The scene's fixed amounts, in logical units, as every suite states them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "rules.json"),
+          encoding="utf-8") as rules_file:
+    RULES = json.load(rules_file)
+FALL_STEP, FLAP_STEP, SCROLL_STEP = RULES["FallStep"], RULES["FlapStep"], RULES["ScrollStep"]
+CLIENT = (RULES["ClientWidth"], RULES["ClientHeight"])
+GROUND_BAR = RULES["GroundBarHeight"]
 
 
 class Failed(Exception):

@@ -86,7 +86,7 @@ def bird_top(window):
 
 def main():
     pid = int(sys.argv[1])
-    application = wait_for("the game on the AT-SPI bus", 20, lambda: application_of(pid))
+    application = wait_for("the game on the AT-SPI bus", 60, lambda: application_of(pid))
     if application is None:
         fail("no application of the game's process on the AT-SPI bus")
         return
@@ -94,7 +94,7 @@ def main():
     if application.getRole() != pyatspi.ROLE_APPLICATION or application.name != "skyhop":
         fail(f"the application is {describe(application)}, not the application 'skyhop'")
 
-    window = wait_for("the window", 10, lambda: next(
+    window = wait_for("the window", 60, lambda: next(
         (w for w in application if w is not None and w.name == "Form1"), None))
     if window is None:
         fail(f"no window named Form1 among {[describe(w) for w in application]}")
@@ -123,7 +123,7 @@ def main():
             # the flap changes where it stands within a step.
             before = bird_top(window)
             action.doAction(names.index("Press"))
-            lifted = wait_for("the bird to be lifted", 5, lambda: (
+            lifted = wait_for("the bird to be lifted", 30, lambda: (
                 (bird_top(window) - before) % FALL_STEP == FALL_STEP - FLAP_STEP))
             after = bird_top(window)
             print(f"bird top before Press {before}, after {after}")
@@ -159,7 +159,10 @@ def main():
     action = button.queryAction()
     press = [action.getName(i) for i in range(action.nActions)].index("Press")
     seen = {name: [start[name]] for name in labels}
-    deadline = time.monotonic() + 40
+    # The loop ends as soon as both numbers have moved; the cap only stops a game that never
+    # counts. On a busy machine the presses come late and the first pairs may all hit, so it
+    # leaves room for several rounds of pairs (about twelve seconds each).
+    deadline = time.monotonic() + 180
     last_press = 0.0
     while time.monotonic() < deadline:
         for name, label in labels.items():

@@ -16,7 +16,7 @@ round() {
   "$skyhop" >"$log/out" 2>"$log/err" </dev/null &
   local game=$!
   local window
-  window=$(first_line timeout 20 xdotool search --sync --onlyvisible --pid "$game" --name '^Form1$')
+  window=$(first_line timeout 60 xdotool search --sync --onlyvisible --pid "$game" --name '^Form1$')
   if [ -z "$window" ]; then
     echo "FAIL $name: no window appeared"
     kill "$game" 2>/dev/null

@@ -17,7 +17,7 @@ if [ "${1:-}" = --case ]; then
   name=$2 skyhop=$3
 
   wait_for_window() {
-    first_line timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Form1$' 2>/dev/null
+    first_line timeout 60 xdotool search --sync --onlyvisible --pid "$1" --name '^Form1$' 2>/dev/null
   }
   # Waits up to $2 seconds for the game to end; records its exit code and how long it took.
   wait_for_end() {

@@ -163,16 +163,27 @@ def main():
     # counts. On a busy machine the presses come late and the first pairs may all hit, so it
     # leaves room for several rounds of pairs (about twelve seconds each).
     deadline = time.monotonic() + 180
-    last_press = 0.0
+    pressed_at = None  # the reading presses were last made on, and when
     while time.monotonic() < deadline:
         for name, label in labels.items():
             if number(label) != seen[name][-1]:
                 seen[name].append(number(label))
         if all(len(numbers) > 1 for numbers in seen.values()):
             break
-        if bird_top(window) > 212 and time.monotonic() - last_press > 0.25:
-            action.doAction(press)
-            last_press = time.monotonic()
+        try:
+            top = bird_top(window)
+        except LookupError:  # read while a pipe passed over the bird's column
+            top = None
+        # As many presses as bring the bird back to 198-212, whatever it fell meanwhile: on a
+        # busy machine a round of this loop can take longer than a tick. No more presses until
+        # the screen shows the last ones, so that a late repaint does not send the bird up into
+        # the pipe.
+        settled = (pressed_at is None or top != pressed_at[0]
+                   or time.monotonic() - pressed_at[1] > 2)
+        if top is not None and top > 212 and settled:
+            for _ in range((top - 213) // FLAP_STEP + 1):
+                action.doAction(press)
+            pressed_at = (top, time.monotonic())
         time.sleep(0.05)
     print(f"numbers read as they changed: {seen}")
     for name, numbers in seen.items():

@@ -159,6 +159,10 @@ def main():
     action = button.queryAction()
     press = [action.getName(i) for i in range(action.nActions)].index("Press")
     seen = {name: [start[name]] for name in labels}
+    # Each number with the time since the reading before it: a step of more than one is the
+    # program's fault only when the readings were less than a tick apart.
+    gaps = {name: [0.0] for name in labels}
+    last_read = time.monotonic()
     # The loop ends as soon as both numbers have moved; the cap only stops a game that never
     # counts. On a busy machine the presses come late and the first pairs may all hit, so it
     # leaves room for several rounds of pairs (about twelve seconds each).
@@ -166,8 +170,11 @@ def main():
     pressed_at = None  # the reading presses were last made on, and when
     while time.monotonic() < deadline:
         for name, label in labels.items():
-            if number(label) != seen[name][-1]:
-                seen[name].append(number(label))
+            value = number(label)
+            if value != seen[name][-1]:
+                seen[name].append(value)
+                gaps[name].append(time.monotonic() - last_read)
+        last_read = time.monotonic()
         if all(len(numbers) > 1 for numbers in seen.values()):
             break
         try:
@@ -189,8 +196,10 @@ def main():
     for name, numbers in seen.items():
         if len(numbers) < 2:
             fail(f"'{name}' read {numbers[0]} throughout")
-        elif numbers != list(range(numbers[0], numbers[0] + len(numbers))):
-            fail(f"'{name}' read {numbers}, not counting up one by one")
+        elif any(step < 1 or (step > 1 and gap < 1.0) for step, gap in
+                 zip((b - a for a, b in zip(numbers, numbers[1:])), gaps[name][1:])):
+            fail(f"'{name}' read {numbers}, not counting up one by one "
+                 f"(readings {', '.join(f'{gap:.2f}' for gap in gaps[name][1:])} s apart)")
 
 if __name__ == "__main__":
     main()

@@ -12,12 +12,17 @@ Usage: accessibility_test.py PID (the game's process, already started on the AT-
 X display in DISPLAY)
 """
 
-import re
-import subprocess
+import os
 import sys
 import time
 
 import pyatspi
+
+# The X protocol spoken over the server's socket, as the Wine end-to-end checks read the screen:
+# a screenshot tool started for every look cost seconds of each round on a busy machine, more
+# than the tick the player has to answer in.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine_e2e"))
+import xwire  # noqa: E402
 
 FALL_STEP = 25
 FLAP_STEP = 15
@@ -67,21 +72,24 @@ def describe(accessible):
 
 
 BIRD_LEFT, BIRD_WIDTH = 16, 33
-PIXEL = re.compile(r"^(\d+),(\d+): \((\d+),(\d+),(\d+)")
+screen = None
 
 
 def bird_top(window):
     """The top row of the bird's yellow, in window coordinates, read off the screen."""
+    global screen
+    if screen is None:
+        screen = xwire.Connection()
     x, y, _, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    shot = subprocess.run(
-        ["import", "-window", "root", "-depth", "8",
-         "-crop", f"{BIRD_WIDTH}x{height}+{x + BIRD_LEFT}+{y}", "txt:-"],
-        capture_output=True, text=True, check=True).stdout
-    rows = [int(m[2]) for m in map(PIXEL.match, shot.splitlines())
-            if m and int(m[3]) > 200 and int(m[4]) > 150 and int(m[5]) < 100]
-    if not rows:
-        raise LookupError("no yellow in the bird's column")
-    return min(rows)
+    shot = screen.image(screen.root, x + BIRD_LEFT, y, BIRD_WIDTH, height)
+    if shot is None:
+        raise LookupError("the bird's column could not be read")
+    for row in range(shot.height):
+        for column in range(shot.width):
+            r, g, b = shot.rgb(column, row)
+            if r > 200 and g > 150 and b < 100:
+                return row
+    raise LookupError("no yellow in the bird's column")
 
 
 def main():

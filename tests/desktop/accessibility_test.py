@@ -14,8 +14,6 @@ X display in DISPLAY)
 
 import json
 import os
-import re
-import subprocess
 import sys
 import time
 
@@ -27,6 +25,12 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "suppor
     RULES = json.load(rules_file)
 FALL_STEP = RULES["FallStep"]
 FLAP_STEP = RULES["FlapStep"]
+
+# The X protocol spoken over the server's socket, as the Wine end-to-end checks read the screen:
+# a screenshot tool started for every look cost seconds of each round on a busy machine, more
+# than the tick the player has to answer in.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine_e2e"))
+import xwire  # noqa: E402
 
 failures = 0
 
@@ -73,26 +77,29 @@ def describe(accessible):
 
 
 BIRD_LEFT, BIRD_WIDTH = 16, 33
-PIXEL = re.compile(r"^(\d+),(\d+): \((\d+),(\d+),(\d+)")
+screen = None
 
 
 def bird_top(window):
     """The top row of the bird's yellow, in window coordinates, read off the screen."""
+    global screen
+    if screen is None:
+        screen = xwire.Connection()
     x, y, _, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    shot = subprocess.run(
-        ["import", "-window", "root", "-depth", "8",
-         "-crop", f"{BIRD_WIDTH}x{height}+{x + BIRD_LEFT}+{y}", "txt:-"],
-        capture_output=True, text=True, check=True).stdout
-    rows = [int(m[2]) for m in map(PIXEL.match, shot.splitlines())
-            if m and int(m[3]) > 200 and int(m[4]) > 150 and int(m[5]) < 100]
-    if not rows:
-        raise LookupError("no yellow in the bird's column")
-    return min(rows)
+    shot = screen.image(screen.root, x + BIRD_LEFT, y, BIRD_WIDTH, height)
+    if shot is None:
+        raise LookupError("the bird's column could not be read")
+    for row in range(shot.height):
+        for column in range(shot.width):
+            r, g, b = shot.rgb(column, row)
+            if r > 200 and g > 150 and b < 100:
+                return row
+    raise LookupError("no yellow in the bird's column")
 
 
 def main():
     pid = int(sys.argv[1])
-    application = wait_for("the game on the AT-SPI bus", 20, lambda: application_of(pid))
+    application = wait_for("the game on the AT-SPI bus", 60, lambda: application_of(pid))
     if application is None:
         fail("no application of the game's process on the AT-SPI bus")
         return
@@ -100,7 +107,7 @@ def main():
     if application.getRole() != pyatspi.ROLE_APPLICATION or application.name != "skyhop":
         fail(f"the application is {describe(application)}, not the application 'skyhop'")
 
-    window = wait_for("the window", 10, lambda: next(
+    window = wait_for("the window", 60, lambda: next(
         (w for w in application if w is not None and w.name == "Form1"), None))
     if window is None:
         fail(f"no window named Form1 among {[describe(w) for w in application]}")
@@ -129,7 +136,7 @@ def main():
             # the flap changes where it stands within a step.
             before = bird_top(window)
             action.doAction(names.index("Press"))
-            lifted = wait_for("the bird to be lifted", 5, lambda: (
+            lifted = wait_for("the bird to be lifted", 30, lambda: (
                 (bird_top(window) - before) % FALL_STEP == FALL_STEP - FLAP_STEP))
             after = bird_top(window)
             print(f"bird top before Press {before}, after {after}")
@@ -165,24 +172,47 @@ def main():
     action = button.queryAction()
     press = [action.getName(i) for i in range(action.nActions)].index("Press")
     seen = {name: [start[name]] for name in labels}
-    deadline = time.monotonic() + 40
-    last_press = 0.0
+    # Each number with the time since the reading before it: a step of more than one is the
+    # program's fault only when the readings were less than a tick apart.
+    gaps = {name: [0.0] for name in labels}
+    last_read = time.monotonic()
+    # The loop ends as soon as both numbers have moved; the cap only stops a game that never
+    # counts. On a busy machine the presses come late and the first pairs may all hit, so it
+    # leaves room for several rounds of pairs (about twelve seconds each).
+    deadline = time.monotonic() + 180
+    pressed_at = None  # the reading presses were last made on, and when
     while time.monotonic() < deadline:
         for name, label in labels.items():
-            if number(label) != seen[name][-1]:
-                seen[name].append(number(label))
+            value = number(label)
+            if value != seen[name][-1]:
+                seen[name].append(value)
+                gaps[name].append(time.monotonic() - last_read)
+        last_read = time.monotonic()
         if all(len(numbers) > 1 for numbers in seen.values()):
             break
-        if bird_top(window) > 212 and time.monotonic() - last_press > 0.25:
-            action.doAction(press)
-            last_press = time.monotonic()
+        try:
+            top = bird_top(window)
+        except LookupError:  # read while a pipe passed over the bird's column
+            top = None
+        # As many presses as bring the bird back to 198-212, whatever it fell meanwhile: on a
+        # busy machine a round of this loop can take longer than a tick. No more presses until
+        # the screen shows the last ones, so that a late repaint does not send the bird up into
+        # the pipe.
+        settled = (pressed_at is None or top != pressed_at[0]
+                   or time.monotonic() - pressed_at[1] > 2)
+        if top is not None and top > 212 and settled:
+            for _ in range((top - 213) // FLAP_STEP + 1):
+                action.doAction(press)
+            pressed_at = (top, time.monotonic())
         time.sleep(0.05)
     print(f"numbers read as they changed: {seen}")
     for name, numbers in seen.items():
         if len(numbers) < 2:
             fail(f"'{name}' read {numbers[0]} throughout")
-        elif numbers != list(range(numbers[0], numbers[0] + len(numbers))):
-            fail(f"'{name}' read {numbers}, not counting up one by one")
+        elif any(step < 1 or (step > 1 and gap < 1.0) for step, gap in
+                 zip((b - a for a, b in zip(numbers, numbers[1:])), gaps[name][1:])):
+            fail(f"'{name}' read {numbers}, not counting up one by one "
+                 f"(readings {', '.join(f'{gap:.2f}' for gap in gaps[name][1:])} s apart)")
 
 if __name__ == "__main__":
     main()

@@ -1,7 +1,7 @@
 # Shared by the desktop test scripts: failure counting and polling. Source it, do not run it.
 
-# shellcheck source=../support/output.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/output.sh"
+# shellcheck source=../support/x_window.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_window.sh"
 
 failures=0
 # Records a failed check and goes on, so that one run reports every failure.
@@ -29,14 +29,6 @@ stop_started() {
   wait "${pids[@]}" 2>/dev/null || true
 }
 
-# Prints the id of the visible window titled Form1 that the process shows, waiting up to 10 s;
-# prints nothing if none appears.
-find_form1_window() {
-  local pid=$1 window=""
-  for ((i = 0; i < 100; i++)); do
-    window=$(first_line xdotool search --onlyvisible --pid "$pid" --name '^Form1$' 2>/dev/null) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  echo "$window"
-}
+# Prints the id of the visible window titled Form1 that the process shows, once it shows one;
+# prints nothing if none appears (tests/support/x_window.sh).
+find_form1_window() { form1_window "$1" || true; }

@@ -16,7 +16,7 @@ installed_here=false
 cleanup() {
   stop_started
   if $installed_here; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=300 skyhop >/dev/null || true
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=1800 skyhop >/dev/null || true
   fi
   rm -rf "$work"
 }
@@ -66,13 +66,13 @@ installed)
   # The package is installed for the whole machine: another run of the suite on it (another
   # clone, another developer) waits here until this one has purged it, and the reverse.
   exec 9>/run/lock/skyhop-package-test.lock
-  flock -w 600 9 || { echo "another run kept the package installed for 10 minutes" >&2; exit 1; }
+  flock -w 1800 9 || { echo "another run kept the package installed for 30 minutes" >&2; exit 1; }
   if [ "$(dpkg-query -W -f='${Status}' skyhop 2>/dev/null)" = "install ok installed" ]; then
     echo "skyhop is installed already; this test installs and removes its own" >&2
     exit 1
   fi
   installed_here=true
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 --no-install-recommends "$deb" \
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=1800 --no-install-recommends "$deb" \
     >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
   program=/usr/games/skyhop
   dpkg-query -W -f='${Status} ${Version}\n' skyhop
@@ -100,7 +100,7 @@ fi
 
 if $installed_here; then
   kill "${pids[-1]}" 2>/dev/null || true
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=300 skyhop >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=1800 skyhop >/dev/null
   installed_here=false
   [ ! -e /usr/games/skyhop ] || fail "/usr/games/skyhop is still there after purging the package"
   echo "package purged"

@@ -21,15 +21,15 @@ trap cleanup EXIT
 export XDG_RUNTIME_DIR=$work
 unset DISPLAY WAYLAND_SOCKET
 
-timeout 60 weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 \
+timeout 600 weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 \
   --width=1024 --height=768 >"$work/weston.log" 2>&1 &
 pids+=($!)
-wait_for 100 test -S "$work/$socket" ||
+wait_for 600 test -S "$work/$socket" ||
   { echo "weston did not start" >&2; cat "$work/weston.log" >&2; exit 1; }
 
 log=$work/client.log
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
-  WAYLAND_DEBUG=1 QT_SCALE_FACTOR=1 timeout 30 "$binary" >"$log" 2>&1 &
+  WAYLAND_DEBUG=1 QT_SCALE_FACTOR=1 timeout 600 "$binary" >"$log" 2>&1 &
 pids+=($!)
 
 # The toplevel's objects, each learnt from the line that creates it:
@@ -52,7 +52,7 @@ shown() {
   return 1
 }
 
-if wait_for 150 shown; then
+if wait_for 600 shown; then
   t=$(toplevel_of)
   grep -q -- "-> xdg_toplevel@$t\.set_app_id(\"$desktop_id\")" "$log" ||
     fail "the toplevel's app id is not $desktop_id"

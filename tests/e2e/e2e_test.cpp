@@ -148,7 +148,8 @@ class Game : public ::testing::Test {
     std::optional<int> previous = birdTop(screenshot());
     std::optional<int> before;
     qint64 tickNotBefore = 0;
-    while (!before && clock.elapsed() < 3000) {
+    // A tick comes every second; the cap only ends a wait for a clock that stopped.
+    while (!before && clock.elapsed() < 10000) {
       QThread::msleep(15);
       const qint64 begun = clock.elapsed();
       const auto now = birdTop(screenshot());
@@ -160,7 +161,7 @@ class Game : public ::testing::Test {
       previousBegun = begun;
     }
     if (!before) {
-      ADD_FAILURE() << "no fall tick of the bird seen in 3 s (bird "
+      ADD_FAILURE() << "no fall tick of the bird seen in 10 s (bird "
                     << (previous ? "at " + std::to_string(*previous) : "not on screen") << ")";
       return std::nullopt;
     }
@@ -253,18 +254,19 @@ TEST_F(Game, FirstPairReappearsAtTheRightEdgeOnThe11thScrollTick) {
 
   // Keep the bird in pair 1's opening (its top edge between 177 and 248 at every tick), so that
   // the pair leaves at the left instead of being hit: lift whenever it is lower than 205. Watch
-  // the right edge until a pipe shows there.
+  // the right edge until a pipe shows there (some eleven seconds; the cap only ends a wait for
+  // clocks that stopped).
   QElapsedTimer clock;
   clock.start();
   QImage shot = start;
-  while (pipeRowsInColumn(shot, 358) == 0 && clock.elapsed() < 13000) {
+  while (pipeRowsInColumn(shot, 358) == 0 && clock.elapsed() < 60000) {
     const auto top = birdTop(shot);
     ASSERT_TRUE(top.has_value()) << "the bird left the view at " << clock.elapsed() << " ms";
     if (*top - *startTop + 200 > 205) key("Up");
     QThread::msleep(40);
     shot = screenshot();
   }
-  ASSERT_GT(pipeRowsInColumn(shot, 358), 0) << "no pipe came back at the right edge in 13 s";
+  ASSERT_GT(pipeRowsInColumn(shot, 358), 0) << "no pipe came back at the right edge in 60 s";
   shot = settled([this] { return screenshot(); });
   const auto behind = pair2BehindTheRecycledPair(shot);
   ASSERT_TRUE(behind.has_value()) << "pair 2 or the recycled pair is not on screen";
@@ -293,6 +295,7 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
     std::optional<QImage> recycled;
     std::optional<int> pair2Behind;
     QElapsedTimer sinceClick;
+    int clickedAt = 0;  // the bird's top that the last clicks were made on
   };
   // Where the bird's first yellow row lies below its top edge (200 at start), and the hit counter
   // at 0 as every run draws it.
@@ -331,7 +334,7 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
   for (const Run& run : runs) {
     QElapsedTimer waited;
     waited.start();
-    while (!birdTop(settled([&] { return grab(run); })) && waited.elapsed() < 3000) {
+    while (!birdTop(settled([&] { return grab(run); })) && waited.elapsed() < 30000) {
     }
   }
 
@@ -340,7 +343,7 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
   const auto pending = [&] {
     return std::any_of(runs.begin(), runs.end(), [](const Run& run) { return !run.recycled; });
   };
-  while (pending() && clock.elapsed() < 16000) {
+  while (pending() && clock.elapsed() < 60000) {
     for (Run& run : runs) {
       if (run.recycled) continue;
       const QImage shot = grab(run);
@@ -351,13 +354,20 @@ TEST_F(Game, RunsSideBySideDrawDifferentOpeningsForTheFirstRecycledPair) {
         continue;
       }
       // Pair 1's opening is 177 to 248: lift with the button whenever the bird is below 212,
-      // and not again before the window has shown the last lift.
+      // as many clicks as bring it back to 198-212 however far it fell since the last look (on
+      // a busy machine a round of three screenshots can outlast a tick), and not again before
+      // the window has shown the last lift.
       const auto top = birdTop(shot);
       ASSERT_TRUE(top.has_value()) << "a bird left the view";
-      if (*top - birdOffset > 212 &&
-          (!run.sinceClick.isValid() || run.sinceClick.elapsed() > 200)) {
-        runTool("xdotool", {"mousemove", "--window", run.window, "40", "464", "click", "1"});
+      const int below = *top - birdOffset - 212;
+      const bool shown = !run.sinceClick.isValid() ||
+                         (*top != run.clickedAt && run.sinceClick.elapsed() > 200) ||
+                         run.sinceClick.elapsed() > 2000;
+      if (below > 0 && shown) {
+        runTool("xdotool", {"mousemove", "--window", run.window, "40", "464", "click", "--repeat",
+                            QString::number((below - 1) / 15 + 1), "1"});
         run.sinceClick.start();
+        run.clickedAt = *top;
       }
     }
     QThread::msleep(20);

@@ -4,8 +4,8 @@
 # with exit code 0 and nothing on standard error.
 # Usage: tests/support/with_x.sh --wm -- close_in_burst.sh path/to/skyhop
 set -uo pipefail
-# shellcheck source=../support/output.sh
-source "$(dirname "$0")/../support/output.sh"
+# shellcheck source=../support/x_window.sh
+source "$(dirname "$0")/../support/x_window.sh"
 skyhop=$1
 failures=0
 log=$(mktemp -d)
@@ -16,7 +16,7 @@ round() {
   "$skyhop" >"$log/out" 2>"$log/err" </dev/null &
   local game=$!
   local window
-  window=$(first_line timeout 20 xdotool search --sync --onlyvisible --pid "$game" --name '^Form1$')
+  window=$(form1_window "$game")
   if [ -z "$window" ]; then
     echo "FAIL $name: no window appeared"
     kill "$game" 2>/dev/null

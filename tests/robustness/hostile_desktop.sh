@@ -8,17 +8,14 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../support/output.sh
-source "$here/../support/output.sh"
+# shellcheck source=../support/x_window.sh
+source "$here/../support/x_window.sh"
 with_x=$here/../support/with_x.sh
 
 # --- inside an X server: one case, its results left in the current directory -----------------
 if [ "${1:-}" = --case ]; then
   name=$2 skyhop=$3
 
-  wait_for_window() {
-    first_line timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Form1$' 2>/dev/null
-  }
   # Waits up to $2 seconds for the game to end; records its exit code and how long it took.
   wait_for_end() {
     local game=$1 limit=$2 start
@@ -52,7 +49,7 @@ if [ "${1:-}" = --case ]; then
   start_game() {
     "$skyhop" 2>err </dev/null &
     game=$!
-    window=$(wait_for_window "$game")
+    window=$(form1_window "$game")
     [ -n "$window" ] || { echo "no window appeared" >>err; }
   }
 

@@ -44,7 +44,10 @@ Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -noreset -nolisten tcp \
   3>"$runtime/displayfd" >"$runtime/xvfb.log" 2>&1 &
 xvfb_pid=$!
 number=
-if ! read -r -t 20 number <"$runtime/displayfd" || [ -z "$number" ]; then
+# The limits here only catch a server or manager that never comes up: each wait ends as soon as
+# it is there (the server and openbox together took 3 to 4 s on two cores of a machine at load 30,
+# where the old 10 s for openbox was within three times that).
+if ! read -r -t 120 number <"$runtime/displayfd" || [ -z "$number" ]; then
   echo "with_x.sh: Xvfb did not start:" >&2
   cat "$runtime/xvfb.log" >&2
   exit 125
@@ -58,7 +61,7 @@ if $wm; then
   openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
   wm_pid=$!
   export SKYHOP_WM_PID=$wm_pid
-  for _ in $(seq 200); do
+  for _ in $(seq 2400); do
     output_has 'window id' xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null && break
     sleep 0.05
   done

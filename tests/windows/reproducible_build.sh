@@ -3,8 +3,9 @@
 # same skyhop.exe, skyhop.exe.debug and installer package, byte for byte: anyone can check that a
 # published program is the one its commit builds.
 #   reproducible_build.sh SOURCE_DIR WORK_DIR TOOLCHAIN_FILE
-# Each build goes only as far as the package (no tests); WORK_DIR is emptied first and removed
-# afterwards.
+# Each build goes only as far as the package (no tests), with as many jobs as the cores it may use;
+# WORK_DIR is emptied first and removed afterwards. Run by the CI stage
+# scripts/ci.d/42-reproducible.sh.
 set -uo pipefail
 source_dir=$1 work=$2 toolchain=$3
 failures=0
@@ -17,7 +18,7 @@ build() {
   local dir=$1
   cmake -S "$source_dir" -B "$dir" -G Ninja --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF >"$dir.log" 2>&1 &&
-    cmake --build "$dir" --target skyhop_msi -j2 >>"$dir.log" 2>&1
+    cmake --build "$dir" --target skyhop_msi --parallel "$(nproc)" >>"$dir.log" 2>&1
 }
 
 # One after the other, so that anything of the time that gets in (a time stamp to the second)

@@ -214,7 +214,7 @@ class Game:
             time.sleep(0.05)
         raise Failed(f"no window named Form1 within {timeout} s")
 
-    def activate(self, timeout=10):
+    def activate(self, timeout=30):
         """Until the window manager has made the window the active one and the X server gives
         it the keyboard. A window just shown may not be managed yet, and the manager then drops
         the request; keys sent meanwhile would go nowhere (Alt+F4 is the manager's own)."""
@@ -284,7 +284,7 @@ class Game:
         self.keep_last_shot(f"waiting for {what}")
         raise Failed(f"{what}: not seen within {timeout} s")
 
-    def bird(self, timeout=5):
+    def bird(self, timeout=30):
         def seen(image):
             return self.bird_top(image)
         return self.wait_for("the bird on screen", seen, timeout)
@@ -340,14 +340,14 @@ class Game:
         while top > self.px(260):
             presses = min(4, (top - self.px(180)) // self.px(FLAP_STEP) + 1)
             key("Up", repeat=presses)
-            deadline = time.monotonic() + 5
+            deadline = time.monotonic() + 30
             while True:
                 now = self.bird()
                 found = decompose(now - top, self.scale)
                 if found is not None and found[1] >= presses:
                     break
                 if time.monotonic() > deadline:
-                    raise Failed(f"{presses} Up presses not seen within 5 s")
+                    raise Failed(f"{presses} Up presses not seen within 30 s")
                 time.sleep(0.02)
             top = now
 
@@ -478,7 +478,8 @@ def check_ticks(game, report):
     bird = game.bird_top(before)
     pipes = game.pipe_runs(before, game.px(5))
     moved_bird = moved_pipes = None
-    deadline = time.monotonic() + 3
+    # The next tick comes within a second; the cap only ends a wait for clocks that stopped.
+    deadline = time.monotonic() + 10
     while (moved_bird is None or moved_pipes is None) and time.monotonic() < deadline:
         image = game.shot()
         if image is None:
@@ -653,7 +654,7 @@ def case_resize_and_minimise(arguments, report):
         # A resize to a 500 x 600 client: the bar goes to the new bottom, the playfield fills
         # the rest; the bird keeps its place.
         run(["xdotool", "windowsize", str(game.window), "500", "600"])
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while game.client_size() != (500, 600) and time.monotonic() < deadline:
             time.sleep(0.02)
         report.check("resized to a 500 x 600 client", game.client_size() == (500, 600),
@@ -667,7 +668,7 @@ def case_resize_and_minimise(arguments, report):
             return image if len(bar) == len(range(222, 500, 6)) else None
         try:
             image = game.wait_for("the ground bar along the new bottom, full width",
-                                  realigned, 10)
+                                  realigned, 30)
             report.check("the ground bar along the new bottom (568 to 600), full width", True)
             report.check("the playfield reaches down to it at every width: grass above it",
                          all(is_green(*image.rgb(x, y)) for x in (20, 200, 300, 420, 495)
@@ -693,7 +694,7 @@ def case_resize_and_minimise(arguments, report):
         seen_before = time.monotonic()
         run(["xdotool", "windowminimize", "--sync", str(game.window)])
         iconic_at = None
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             state = game.x.property(game.window, "WM_STATE")
             if len(state) >= 4 and struct.unpack_from("<I", state)[0] == 3:
@@ -713,7 +714,7 @@ def case_resize_and_minimise(arguments, report):
         # until the game has painted it anew: what is read before is black or half drawn.
         game.x.watch_damage(game.window)
         game.activate()
-        game.wait_for_whole_repaint(10)
+        game.wait_for_whole_repaint(30)
         after = game.bird()
         seen_after = time.monotonic()
         moved = after - before

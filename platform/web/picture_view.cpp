@@ -7,7 +7,7 @@
 namespace shell {
 
 void PictureView::sync(const TImage& image, const SyncContext& context) {
-  const bool moved = placeAt(rect_, deviceRectOf(image, context.scale), context.damage);
+  const bool moved = context.damage.place(rect_, geometry::deviceRectOf(image, context.scale));
   if (image.Bitmap != bitmap_ || image.WrapMode != wrapMode_) {
     if (image.Bitmap != bitmap_) {
       bitmap_ = image.Bitmap;
@@ -18,8 +18,8 @@ void PictureView::sync(const TImage& image, const SyncContext& context) {
   }
 }
 
-void PictureView::draw(const DeviceRect& clip) const {
-  if (picture_.empty() || rect_.empty() || !rect_.intersects(clip)) return;
+void PictureView::draw(const geometry::Rect& clip) const {
+  if (picture_.empty() || geometry::intersected(rect_, clip).empty()) return;
   double left = rect_.left;
   double top = rect_.top;
   double width = rect_.right - rect_.left;

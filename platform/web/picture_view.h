@@ -20,12 +20,12 @@ class PictureView {
   void sync(const TImage& image, const SyncContext& context);
 
   // Draws the picture where it reaches into clip (the rectangle being painted).
-  void draw(const DeviceRect& clip) const;
+  void draw(const geometry::Rect& clip) const;
 
-  const DeviceRect& rect() const { return rect_; }
+  const geometry::Rect& rect() const { return rect_; }
 
  private:
-  DeviceRect rect_;
+  geometry::Rect rect_;
   std::string bitmap_;
   TImageWrapMode wrapMode_ = TImageWrapMode::Fit;
   PagePicture picture_;

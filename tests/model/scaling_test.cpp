@@ -14,8 +14,8 @@
 #include "composition.h"
 
 using composition::Pixels;
-using composition::Rect;
 using composition::ScalerInstructions;
+using geometry::Rect;
 
 namespace {
 

@@ -61,19 +61,8 @@ void PictureLayers::collect(const TContainer& container) {
 }
 
 Rect PictureLayers::placeOf(const Layer& layer, const Rect& bounds) const {
-  if (layer.mode == TImageWrapMode::Stretch || layer.source == nullptr ||
-      layer.source->width <= 0 || layer.source->height <= 0 || bounds.empty()) {
-    return bounds;
-  }
-  // Fit: the largest rectangle of the picture's proportions inside the bounds, centred.
-  const double across = static_cast<double>(bounds.width()) / layer.source->width;
-  const double down = static_cast<double>(bounds.height()) / layer.source->height;
-  const double factor = std::min(across, down);
-  const int width = std::max(1, geometry::rounded(layer.source->width * factor));
-  const int height = std::max(1, geometry::rounded(layer.source->height * factor));
-  const int left = bounds.left + (bounds.width() - width) / 2;
-  const int top = bounds.top + (bounds.height() - height) / 2;
-  return {left, top, left + width, top + height};
+  if (layer.mode == TImageWrapMode::Stretch || layer.source == nullptr) return bounds;
+  return geometry::fitted(bounds, layer.source->width, layer.source->height);
 }
 
 void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
@@ -186,7 +175,7 @@ void PictureLayers::findRuns(Layer& layer, const Pixels& pixels) {
     int top = y;
     if (!layer.bands.empty()) {
       Layer::Band& above = layer.bands.back();
-      const auto same = [&layer](const Layer::Run& a, const Layer::Run& b) {
+      const auto same = [](const Layer::Run& a, const Layer::Run& b) {
         return a.begin == b.begin && a.end == b.end && a.opaque == b.opaque;
       };
       const auto aboveRuns = layer.runs.begin() + static_cast<std::ptrdiff_t>(above.firstRun);

@@ -49,6 +49,12 @@ Pixels scaledPart(const Pixels& source, int width, int height, const geometry::R
 void scalePartInto(const Pixels& source, int width, int height, const geometry::Rect& part,
                    std::uint32_t* into, std::ptrdiff_t stride);
 
+// Straight (not premultiplied) RGBA bytes, as a PNG decoder or a browser's ImageData holds them,
+// as premultiplied pixels, each channel rounded to the nearest; and back, each rounded to the
+// nearest again, so that premultiplying what comes back gives the same pixels.
+Pixels premultipliedOf(const std::uint8_t* rgba, int width, int height);
+void straightInto(const Pixels& pixels, std::uint8_t* rgba);
+
 // The instructions the scaler's rows go through: the widest this processor has, unless a test
 // asks for another to compare them. Every choice gives the same pixels.
 enum class ScalerInstructions { Plain, Sse2, Avx2 };

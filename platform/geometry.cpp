@@ -49,6 +49,18 @@ Rect deviceRectOf(const TControl& control, double scale) {
   return deviceRect(at.X, at.Y, control.Width, control.Height, scale);
 }
 
+Rect fitted(const Rect& bounds, int width, int height) {
+  if (width <= 0 || height <= 0 || bounds.empty()) return bounds;
+  const double across = static_cast<double>(bounds.width()) / width;
+  const double down = static_cast<double>(bounds.height()) / height;
+  const double factor = std::min(across, down);
+  const int fitWidth = std::max(1, rounded(width * factor));
+  const int fitHeight = std::max(1, rounded(height * factor));
+  const int left = bounds.left + (bounds.width() - fitWidth) / 2;
+  const int top = bounds.top + (bounds.height() - fitHeight) / 2;
+  return {left, top, left + fitWidth, top + fitHeight};
+}
+
 Rect logicalCover(const Rect& device, double scale) {
   return {static_cast<int>(std::floor(device.left / scale)),
           static_cast<int>(std::floor(device.top / scale)),

@@ -53,6 +53,11 @@ Rect deviceRect(float x, float y, float width, float height, double scale);
 // The same for a control: its rectangle offset by its parents', in its form's area.
 Rect deviceRectOf(const TControl& control, double scale);
 
+// A picture of width x height fitted into bounds: the largest rectangle of its proportions inside
+// them, centred, its size rounded by the rule above (at least a pixel each way). Bounds that are
+// empty, or a picture of no size, give the bounds.
+Rect fitted(const Rect& bounds, int width, int height);
+
 // The smallest rectangle of whole logical units that holds a device one, and the smallest of
 // device pixels that holds a logical one: what must be repainted so that nothing is left out.
 Rect logicalCover(const Rect& device, double scale);

@@ -471,8 +471,9 @@ class AcrossRows {
         across_(across),
         kernels_(kernels),
         width_(static_cast<int>(across.first.size())),
-        pixels_(std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(width_) *
-                                                                static_cast<std::size_t>(rows))),
+        // Left uninitialised (the library of the browser build has no make_unique_for_overwrite).
+        pixels_(
+            new std::uint32_t[static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows)]),
         slots_(static_cast<std::size_t>(rows)) {
     // The source pixels any output pixel reads.
     begin_ = across.first.front();

@@ -16,7 +16,7 @@ int skyhop_picture_height(int picture);
 // One damaged rectangle of the canvas, in device pixels: begin clips to it and fills it with the
 // form's colour, the pictures that reach into it are drawn in order, end lifts the clip.
 void skyhop_paint_begin(int left, int top, int width, int height);
-void skyhop_paint_picture(int picture, double left, double top, double width, double height);
+void skyhop_paint_picture(int picture, int left, int top, int width, int height);
 void skyhop_paint_end();
 
 // The controls that are elements of the page, above the canvas, in creation order.

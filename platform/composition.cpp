@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "composition.h"
@@ -93,11 +94,12 @@ void PictureLayers::sync(double scale, const Rect& area, Damage& damage) {
 void PictureLayers::place(std::size_t index, double scale, const Rect& area) {
   Layer& layer = layers_[index];
   // Clipped to each of its parents, innermost first.
+  const std::span<const TControl* const> parents(layer.parents);
   Rect clip = area;
-  for (const TControl* parent : layer.parents) {
-    clip = intersected(clip, geometry::deviceRectOf(*parent, scale));
+  for (std::size_t i = 0; i < parents.size(); ++i) {
+    clip = intersected(clip, geometry::deviceRectOf(*parents[i], parents.subspan(i + 1), scale));
   }
-  const Rect rect = placeOf(layer, geometry::deviceRectOf(*layer.image, scale));
+  const Rect rect = placeOf(layer, geometry::deviceRectOf(*layer.image, parents, scale));
   if (rect == layer.rect && clip == layer.clip) return;
   const Rect was = intersected(layer.rect, layer.clip);
   const Rect is = intersected(rect, clip);

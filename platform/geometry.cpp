@@ -49,6 +49,15 @@ Rect deviceRectOf(const TControl& control, double scale) {
   return deviceRect(at.X, at.Y, control.Width, control.Height, scale);
 }
 
+Rect deviceRectOf(const TControl& control, std::span<const TControl* const> parents, double scale) {
+  TPosition at = control.Position;
+  for (const TControl* parent : parents) {
+    at.X += parent->Position.X;
+    at.Y += parent->Position.Y;
+  }
+  return deviceRect(at.X, at.Y, control.Width, control.Height, scale);
+}
+
 Rect fitted(const Rect& bounds, int width, int height) {
   if (width <= 0 || height <= 0 || bounds.empty()) return bounds;
   const double across = static_cast<double>(bounds.width()) / width;

@@ -4,6 +4,7 @@
 // stands at a scale, and the damage a change leaves (what must be drawn again). Plain C++ with no
 // window system, so that every target builds it and the model's tests check it on each.
 
+#include <span>
 #include <vector>
 
 class TControl;
@@ -52,6 +53,9 @@ int rounded(double value);
 Rect deviceRect(float x, float y, float width, float height, double scale);
 // The same for a control: its rectangle offset by its parents', in its form's area.
 Rect deviceRectOf(const TControl& control, double scale);
+// The same for a control whose parents are known, innermost first (looking them up costs more than
+// the rest: a compositor that places every picture at every tick keeps them).
+Rect deviceRectOf(const TControl& control, std::span<const TControl* const> parents, double scale);
 
 // A picture of width x height fitted into bounds: the largest rectangle of its proportions inside
 // them, centred, its size rounded by the rule above (at least a pixel each way). Bounds that are

@@ -254,6 +254,9 @@ TEST(DeviceRects, AControlIsOffsetByItsParentsAndScaledEdgeByEdge) {
   for (const auto& c : cases) {
     EXPECT_EQ(geometry::deviceRectOf(*scene.first, c.scale), c.first) << "scale " << c.scale;
     EXPECT_EQ(geometry::deviceRectOf(*scene.second, c.scale), c.second) << "scale " << c.scale;
+    // The same with the parents given, as a compositor keeps them.
+    const std::vector<const TControl*> parents{scene.bar};
+    EXPECT_EQ(geometry::deviceRectOf(*scene.second, parents, c.scale), c.second);
   }
   // Far away, not a number, or of a negative size: still an int, and drawable.
   TControl& control = *scene.first;

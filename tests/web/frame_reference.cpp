@@ -1,33 +1,14 @@
-// The frame the desktop shells compose for the game's first scene, for the browser suite to hold
-// the page's canvas to: the same compositor (composition.h) over the same pictures, decoded with
-// Debian's stb as the Win32 shell decodes them, at a scale and a size, written as straight RGBA.
+// The frame the desktop shells compose for the game's first scene (reference_frame.h), for the
+// browser suite to hold the page's canvas to, written as straight RGBA.
 //   frame_reference PICTURES_DIR SCALE WIDTH HEIGHT OUT
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#define STBI_ONLY_PNG
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include "Unit1.h"
-#include "composition.h"
-
-namespace {
-
-composition::Pixels decoded(const std::string& file) {
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* rgba = stbi_load(file.c_str(), &width, &height, &channels, 4);
-  if (rgba == nullptr) throw std::runtime_error("cannot read " + file);
-  composition::Pixels pixels = composition::premultipliedOf(rgba, width, height);
-  stbi_image_free(rgba);
-  return pixels;
-}
-
-}  // namespace
+#include "reference_frame.h"
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -35,28 +16,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string pictures = argv[1];
-    const double scale = std::atof(argv[2]);
     TForm1 form(nullptr);
     form.SetClientSize(std::atoi(argv[3]), std::atoi(argv[4]));
-    std::map<std::string, composition::Pixels> loaded;
-    composition::PictureLayers layers(
-        form, [&](const std::string& name, double at) -> const composition::Pixels& {
-          const std::string file = name + (at > 1 ? "@2x" : "");
-          auto found = loaded.find(file);
-          if (found == loaded.end()) {
-            found = loaded.emplace(file, decoded(pictures + "/" + file + ".png")).first;
-          }
-          return found->second;
-        });
-    const geometry::Rect area = geometry::deviceRect(0, 0, static_cast<float>(form.ClientWidth),
-                                                     static_cast<float>(form.ClientHeight), scale);
-    geometry::Damage damage;
-    layers.sync(scale, area, damage);
-    composition::Pixels frame{area.width(), area.height(), {}, true};
-    frame.data.resize(static_cast<std::size_t>(area.width()) * area.height());
-    layers.compose({frame.data.data(), frame.width, frame.height, frame.width}, damage,
-                   0xfff0f0f0);  // the page's form colour
+    const composition::Pixels frame =
+        skyhop::test::referenceFrame(form, argv[1], std::atof(argv[2]), 0xfff0f0f0);  // the page's
     std::vector<std::uint8_t> rgba(frame.data.size() * 4);
     composition::straightInto(frame, rgba.data());
     std::FILE* out = std::fopen(argv[5], "wb");

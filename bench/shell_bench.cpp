@@ -168,10 +168,10 @@ struct ComposedFrame {
       form, [](const std::string& name, double scale) -> const composition::Pixels& {
         return shell::pictureNamed(name).pixelsFor(scale);
       }};
-  const composition::Rect area{0, 0, 378, 480};
+  const geometry::Rect area{0, 0, 378, 480};
   std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t{378} * 480);
   const composition::Surface surface{pixels.data(), area.width(), area.height(), area.width()};
-  composition::Damage damage;
+  geometry::Damage damage;
 };
 
 void BM_ComposeTick(benchmark::State& state) {

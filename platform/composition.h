@@ -14,26 +14,9 @@
 #include <vector>
 
 #include "controls.h"
+#include "geometry.h"
 
 namespace composition {
-
-// A rectangle of device pixels, right and bottom exclusive.
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  bool empty() const { return right <= left || bottom <= top; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-inline Rect intersected(const Rect& a, const Rect& b) {
-  return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-          a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-}
 
 // Premultiplied 32-bit pixels, each 0xAARRGGBB as a native word (B, G, R, A in memory on x86: Qt's
 // ARGB32_Premultiplied and a Windows 32-bit DIB alike), rows top to bottom, no padding.
@@ -61,10 +44,16 @@ struct Surface {
 // dragged to 4K pays at every size it passes.
 Pixels scaled(const Pixels& source, int width, int height);
 // Only a part of it (inside 0, 0, width, height), the same pixels as that part of the whole.
-Pixels scaledPart(const Pixels& source, int width, int height, const Rect& part);
+Pixels scaledPart(const Pixels& source, int width, int height, const geometry::Rect& part);
 // The same into pixels owned elsewhere, rows stride pixels apart.
-void scalePartInto(const Pixels& source, int width, int height, const Rect& part,
+void scalePartInto(const Pixels& source, int width, int height, const geometry::Rect& part,
                    std::uint32_t* into, std::ptrdiff_t stride);
+
+// Straight (not premultiplied) RGBA bytes, as a PNG decoder or a browser's ImageData holds them,
+// as premultiplied pixels, each channel rounded to the nearest; and back, each rounded to the
+// nearest again, so that premultiplying what comes back gives the same pixels.
+Pixels premultipliedOf(const std::uint8_t* rgba, int width, int height);
+void straightInto(const Pixels& pixels, std::uint8_t* rgba);
 
 // The instructions the scaler's rows go through: the widest this processor has, unless a test
 // asks for another to compare them. Every choice gives the same pixels.
@@ -72,39 +61,6 @@ enum class ScalerInstructions { Plain, Sse2, Avx2 };
 // False, and nothing changed, when this processor or build has no such instructions.
 bool useScalerInstructions(ScalerInstructions instructions);
 ScalerInstructions scalerInstructions();
-
-// Disjoint rectangles, in the order first damaged; adding one that overlaps keeps only the part
-// not yet covered, so nothing is composed or put on the screen twice, and a part that completes a
-// rectangle with one already there joins it.
-class Damage {
- public:
-  void add(const Rect& rect);
-  // The same for a rectangle known to overlap none of those added (a region's): nothing to cut.
-  void addApart(const Rect& rect) {
-    if (!rect.empty()) join(rect);
-  }
-  void clear() { rects_.clear(); }
-  bool empty() const { return rects_.empty(); }
-  const std::vector<Rect>& rects() const { return rects_; }
-  // How many pixels the rectangles cover.
-  long long area() const;
-
- private:
-  void join(const Rect& piece);  // one that overlaps none of the rectangles
-
-  std::vector<Rect> rects_;
-};
-
-// The device pixels a logical rectangle covers at a scale, each edge rounded on its own so that
-// neighbours meet without a gap or an overlap. Positions far outside any screen are held at a
-// distance; a negative or NaN extent covers nothing.
-// The area some rectangles cover, as a window system keeps a region: bands top to bottom, each
-// a run of rows split into spans left to right that neither overlap nor touch, every span of a
-// band as high as the band, and no band with the same spans as the one right above it.
-// Into `bands`, whatever it held; it keeps its capacity from one call to the next.
-void inBands(const std::vector<Rect>& rects, std::vector<Rect>& bands);
-
-Rect deviceRect(float x, float y, float width, float height, double scale);
 
 // Every TImage of a form, in drawing order, with the pixels it shows at the current scale.
 class PictureLayers {
@@ -123,36 +79,37 @@ class PictureLayers {
   // new place of every picture that moved, changed its size or its picture, but for what an
   // opaque picture drawn over it covers, and, after a composition that ran out of memory, the
   // whole area again.
-  void sync(double scale, const Rect& area, Damage& damage);
+  void sync(double scale, const geometry::Rect& area, geometry::Damage& damage);
 
   // Composes the damaged rectangles of the frame: the background colour, then every picture
   // over it in drawing order. What the surface held there before does not count. The surface
   // holds the whole area passed to sync(). A picture there is no memory to scale is left out this
   // time; the next sync() damages everything.
-  void compose(const Surface& surface, const Damage& damage, std::uint32_t background) {
+  void compose(const Surface& surface, const geometry::Damage& damage, std::uint32_t background) {
     composeAt(surface, 0, 0, damage, background);
   }
   // The same into a surface that holds only part of the area, its first pixel at (left, top).
-  void composeAt(const Surface& surface, int left, int top, const Damage& damage,
+  void composeAt(const Surface& surface, int left, int top, const geometry::Damage& damage,
                  std::uint32_t background);
 
   // Where an image shows now, in device pixels (its rectangle, clipped to its parents').
-  Rect shownRect(const TImage& image) const;
+  geometry::Rect shownRect(const TImage& image) const;
   // Where its picture stands now, in device pixels, seen or not.
-  Rect placedRect(const TImage& image) const;
+  geometry::Rect placedRect(const TImage& image) const;
 
   // The pixel size of the ready copies kept, for measuring.
   std::size_t readyBytes() const;
 
  private:
+  struct Target;
   struct Layer {
     const TImage* image = nullptr;
     std::vector<const TControl*> parents;  // innermost first; the form's children have none
     std::string bitmap;
     TImageWrapMode mode = TImageWrapMode::Stretch;
     const Pixels* source = nullptr;
-    Rect rect;  // where the picture's pixels go
-    Rect clip;  // its parents' area
+    geometry::Rect rect;  // where the picture's pixels go
+    geometry::Rect clip;  // its parents' area
     Pixels ready;
     // The shown pixels' rows as runs of opaque and of partly transparent pixels (fully
     // transparent ones are left out): opaque runs are copied, only the others blended. Rows
@@ -176,29 +133,43 @@ class PictureLayers {
   };
 
   void collect(const TContainer& container);
-  Rect placeOf(const Layer& layer, const Rect& bounds) const;
+  geometry::Rect placeOf(const Layer& layer, const geometry::Rect& bounds) const;
+  // Takes a layer's new place at a scale; what moved goes into changed_.
+  void place(std::size_t index, double scale, const geometry::Rect& area);
+  // Damages what changed, but for what an opaque picture drawn over it covers.
+  void damageChanged(geometry::Damage& damage);
+  // The topmost opaque picture that covers all of a part, or layers_.size() where none does.
+  std::size_t firstShown(const geometry::Rect& part) const;
+  void fillBackground(const geometry::Rect& part, const Target& target, std::uint32_t background);
+  // The topmost picture shown in a part above `first`, when it lets something through: its index
+  // and where it shows; layers_.size() where that picture is opaque or none shows.
+  std::size_t topLettingThrough(std::size_t first, const geometry::Rect& part,
+                                geometry::Rect& shown);
+  // A picture too large to keep a scaled copy of: the part of it that shows, scaled now.
+  void composeScaledPart(Layer& layer, const geometry::Rect& shown, const Target& target);
   const Pixels* readyFor(Layer& layer);
   static void forget(Layer& layer);
   static bool drawnInParts(const Layer& layer);
   static void findRuns(Layer& layer, const Pixels& pixels);
   // The rows of a ready picture where it shows in a part, into the part's first pixel.
-  static void composeRows(const Layer& layer, const Pixels& pixels, const Rect& shown,
+  static void composeRows(const Layer& layer, const Pixels& pixels, const geometry::Rect& shown,
                           std::uint32_t* to, std::ptrdiff_t stride);
-  // The same for an opaque picture, but for what the opaque runs of `over` (a picture drawn
-  // later, shown at `overShown`) will hide.
-  static void composeRowsUnder(const Layer& layer, const Pixels& pixels, const Rect& shown,
-                               const Layer& over, const Rect& overShown, std::uint32_t* to,
+  // The same for an opaque picture, but for what the opaque runs of `above` (a picture drawn
+  // later, shown at `aboveShown`) will hide.
+  static void composeRowsUnder(const Layer& layer, const Pixels& pixels,
+                               const geometry::Rect& shown, const Layer& above,
+                               const geometry::Rect& aboveShown, std::uint32_t* to,
                                std::ptrdiff_t stride);
 
   std::vector<Layer> layers_;
   // Kept from one sync to the next so that a tick allocates nothing.
-  std::vector<std::pair<std::size_t, Rect>> changed_;
-  std::vector<Rect> pieces_;
-  std::vector<Rect> next_;
+  std::vector<std::pair<std::size_t, geometry::Rect>> changed_;
+  std::vector<geometry::Rect> pieces_;
+  std::vector<geometry::Rect> next_;
   Source source_;
   Scaler scaler_;
   double scale_ = 0;
-  Rect area_;
+  geometry::Rect area_;
   bool incomplete_ = false;
 };
 

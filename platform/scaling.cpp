@@ -27,6 +27,8 @@
 
 namespace composition {
 
+using geometry::Rect;
+
 namespace {
 
 // Weights in fixed point: each output pixel's weights sum to exactly this, so that a weighted sum
@@ -88,75 +90,43 @@ Taps enlargingTaps(int from, int to, int begin, int end, bool lanes) {
   return taps;
 }
 
-// Enlarging interpolates between the two nearest pixel centres (bilinear); shrinking averages the
-// pixels each output pixel covers, in proportion to how much of each it covers (an area average),
-// as Qt's smooth scaling does. Edges are clamped.
-Taps tapsFor(int from, int to, int begin, int end, bool lanes) {
-  if (to > from && from >= 2) return enlargingTaps(from, to, begin, end, lanes);
-  Taps taps;
-  const auto count = static_cast<std::size_t>(end - begin);
-  taps.first.resize(count);
-  taps.count.resize(count);
-  taps.offset.resize(count);
-  const double ratio = static_cast<double>(from) / to;
-  taps.weights.reserve(to > from ? 2 * count : count * (static_cast<std::size_t>(ratio) + 2));
-  std::vector<double> exact;
-  for (int i = begin; i < end; ++i) {
-    const auto at = static_cast<std::size_t>(i - begin);
-    exact.clear();
-    int first = 0;
-    if (to > from) {
-      const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, from - 1.0);
-      first = std::min(static_cast<int>(centre), std::max(0, from - 2));
-      const double fraction = centre - first;
-      exact.push_back(1 - fraction);
-      if (from > 1) exact.push_back(fraction);
-    } else {
-      const double start = i * ratio;
-      const double stop = (i + 1) * ratio;
-      first = static_cast<int>(start);
-      for (int k = first; k < from && k < stop; ++k) {
-        exact.push_back((std::min<double>(k + 1, stop) - std::max<double>(k, start)) / ratio);
-      }
-    }
-    // Rounded so that they sum to exactly one, the rest going to the heaviest.
-    taps.first[at] = first;
-    taps.count[at] = static_cast<int>(exact.size());
-    taps.offset[at] = static_cast<int>(taps.weights.size());
-    taps.most = std::max(taps.most, taps.count[at]);
-    int sum = 0;
-    std::size_t heaviest = 0;
-    for (std::size_t k = 0; k < exact.size(); ++k) {
-      const std::uint32_t weight = roundedWeight(exact[k] * kWeightOne);
-      taps.weights.push_back(static_cast<std::uint16_t>(weight));
-      sum += static_cast<int>(weight);
-      if (exact[k] > exact[heaviest]) heaviest = k;
-    }
-    const int heaviestWeight =
-        taps.weights[taps.offset[at] + heaviest] + static_cast<int>(kWeightOne) - sum;
-    const double heaviestShare = exact[heaviest] * kWeightOne;
-    if (std::abs(heaviestWeight - heaviestShare) * 2 <= heaviestShare) {
-      taps.weights[taps.offset[at] + heaviest] = static_cast<std::uint16_t>(heaviestWeight);
-    } else {
-      // Shrunk so far (by more than about twenty) that what the rounding of many small weights
-      // gained or lost would give the heaviest less than half or more than one and a half of
-      // its share: each weight is instead where the running total's rounding steps, so that
-      // none is below nought, they sum to one, and the pixels counted are spread evenly over
-      // those covered.
-      double total = 0;
-      int before = 0;
-      for (std::size_t k = 0; k < exact.size(); ++k) {
-        total += exact[k] * kWeightOne;
-        const int upTo = k + 1 == exact.size() ? static_cast<int>(kWeightOne)
-                                               : std::min(static_cast<int>(roundedWeight(total)),
-                                                          static_cast<int>(kWeightOne));
-        taps.weights[taps.offset[at] + k] = static_cast<std::uint16_t>(upTo - before);
-        before = upTo;
-      }
-    }
+// One output pixel's exact weights in fixed point, rounded so that they sum to exactly one, the
+// rest going to the heaviest, into `weights`.
+void roundWeights(const std::vector<double>& exact, std::uint16_t* weights) {
+  int sum = 0;
+  std::size_t heaviest = 0;
+  for (std::size_t k = 0; k < exact.size(); ++k) {
+    const std::uint32_t weight = roundedWeight(exact[k] * kWeightOne);
+    weights[k] = static_cast<std::uint16_t>(weight);
+    sum += static_cast<int>(weight);
+    if (exact[k] > exact[heaviest]) heaviest = k;
   }
-  if (taps.most > 2 || from < 2 || count == 0) return taps;
-  // A lone pixel gets a neighbour counted at nought, on the side the source goes on.
+  const int heaviestWeight = weights[heaviest] + static_cast<int>(kWeightOne) - sum;
+  const double heaviestShare = exact[heaviest] * kWeightOne;
+  if (std::abs(heaviestWeight - heaviestShare) * 2 <= heaviestShare) {
+    weights[heaviest] = static_cast<std::uint16_t>(heaviestWeight);
+    return;
+  }
+  // Shrunk so far (by more than about twenty) that what the rounding of many small weights gained
+  // or lost would give the heaviest less than half or more than one and a half of its share: each
+  // weight is instead where the running total's rounding steps, so that none is below nought,
+  // they sum to one, and the pixels counted are spread evenly over those covered.
+  double total = 0;
+  int before = 0;
+  for (std::size_t k = 0; k < exact.size(); ++k) {
+    total += exact[k] * kWeightOne;
+    const int upTo = k + 1 == exact.size() ? static_cast<int>(kWeightOne)
+                                           : std::min(static_cast<int>(roundedWeight(total)),
+                                                      static_cast<int>(kWeightOne));
+    weights[k] = static_cast<std::uint16_t>(upTo - before);
+    before = upTo;
+  }
+}
+
+// Where no output pixel takes more than two, every one is made a pair, for the fast paths: a
+// lone pixel gets a neighbour counted at nought, on the side the source goes on.
+void pairUp(Taps& taps, int from, bool lanes) {
+  const std::size_t count = taps.first.size();
   std::vector<std::uint16_t> paired(2 * count);
   for (std::size_t at = 0; at < count; ++at) {
     const std::uint16_t* weight = taps.weights.data() + taps.offset[at];
@@ -176,6 +146,39 @@ Taps tapsFor(int from, int to, int begin, int end, bool lanes) {
   taps.most = 2;
   taps.pairs = true;
   if (lanes) addLanes(taps);
+}
+
+// Enlarging interpolates between the two nearest pixel centres (bilinear); shrinking averages the
+// pixels each output pixel covers, in proportion to how much of each it covers (an area average),
+// as Qt's smooth scaling does. Edges are clamped. A picture of one pixel across is the same
+// shrunk or enlarged: that pixel, whole.
+Taps tapsFor(int from, int to, int begin, int end, bool lanes) {
+  if (to > from && from >= 2) return enlargingTaps(from, to, begin, end, lanes);
+  Taps taps;
+  const auto count = static_cast<std::size_t>(end - begin);
+  taps.first.resize(count);
+  taps.count.resize(count);
+  taps.offset.resize(count);
+  const double ratio = static_cast<double>(from) / to;
+  taps.weights.reserve(count * (static_cast<std::size_t>(ratio) + 2));
+  std::vector<double> exact;
+  for (int i = begin; i < end; ++i) {
+    const auto at = static_cast<std::size_t>(i - begin);
+    const double start = i * ratio;
+    const double stop = (i + 1) * ratio;
+    const int first = static_cast<int>(start);
+    exact.clear();
+    for (int k = first; k < from && k < stop; ++k) {
+      exact.push_back((std::min<double>(k + 1, stop) - std::max<double>(k, start)) / ratio);
+    }
+    taps.first[at] = first;
+    taps.count[at] = static_cast<int>(exact.size());
+    taps.offset[at] = static_cast<int>(taps.weights.size());
+    taps.most = std::max(taps.most, taps.count[at]);
+    taps.weights.resize(taps.weights.size() + exact.size());
+    roundWeights(exact, taps.weights.data() + taps.offset[at]);
+  }
+  if (taps.most <= 2 && from >= 2 && count > 0) pairUp(taps, from, lanes);
   return taps;
 }
 
@@ -468,8 +471,9 @@ class AcrossRows {
         across_(across),
         kernels_(kernels),
         width_(static_cast<int>(across.first.size())),
-        pixels_(std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(width_) *
-                                                                static_cast<std::size_t>(rows))),
+        // Left uninitialised (the library of the browser build has no make_unique_for_overwrite).
+        pixels_(
+            new std::uint32_t[static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows)]),
         slots_(static_cast<std::size_t>(rows)) {
     // The source pixels any output pixel reads.
     begin_ = across.first.front();

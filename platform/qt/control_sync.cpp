@@ -1,40 +1,24 @@
 #include "control_sync.h"
 
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
 
 #include "../controls.h"
+#include "../geometry.h"
 
 namespace shell {
 
-namespace {
-
-// Widgets only take ints, and anything beyond this is out of sight on any screen anyway.
-constexpr float kFarAway = 1.0e6f;
-
-int toPosition(float value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int>(std::lround(std::clamp(value, -kFarAway, kFarAway)));
-}
-
-int toExtent(float value) {
-  if (!(value > 0)) return 0;
-  return static_cast<int>(std::lround(std::min(value, kFarAway)));
-}
-
-}  // namespace
-
 QRect geometryOf(const TControl& control) {
-  QRect geometry(toPosition(control.Position.X), toPosition(control.Position.Y),
-                 toExtent(control.Width), toExtent(control.Height));
   // Pictures have no widget of their own (the window composes them): a control inside one stands
-  // in the nearest widget above it, offset by the pictures between.
+  // in the nearest widget above it, offset by the pictures between. Widgets are in logical
+  // units: the edges are those the pictures have at a scale of 1.
+  TPosition at = control.Position;
   for (const auto* parent = dynamic_cast<const TImage*>(control.Parent()); parent != nullptr;
        parent = dynamic_cast<const TImage*>(parent->Parent())) {
-    geometry.translate(toPosition(parent->Position.X), toPosition(parent->Position.Y));
+    at.X += parent->Position.X;
+    at.Y += parent->Position.Y;
   }
-  return geometry;
+  const geometry::Rect rect = geometry::deviceRect(at.X, at.Y, control.Width, control.Height, 1);
+  return {rect.left, rect.top, rect.width(), rect.height()};
 }
 
 void syncControl(QWidget& widget, const TControl& control, std::string& shownHint) {

@@ -21,27 +21,17 @@ qreal paintedPixelRatio(const QPainter& painter, const QWidget& widget) {
   return target != nullptr ? target->devicePixelRatio() : widget.devicePixelRatioF();
 }
 
-composition::Rect areaOf(const QWidget& widget, qreal ratio) {
-  return composition::deviceRect(0, 0, static_cast<float>(widget.width()),
-                                 static_cast<float>(widget.height()), ratio);
+geometry::Rect areaOf(const QWidget& widget, qreal ratio) {
+  return geometry::deviceRect(0, 0, static_cast<float>(widget.width()),
+                              static_cast<float>(widget.height()), ratio);
 }
 
-// The logical rectangle that holds a device one.
-QRect toLogical(const composition::Rect& rect, qreal ratio) {
-  const int left = static_cast<int>(std::floor(rect.left / ratio));
-  const int top = static_cast<int>(std::floor(rect.top / ratio));
-  const int right = static_cast<int>(std::ceil(rect.right / ratio));
-  const int bottom = static_cast<int>(std::ceil(rect.bottom / ratio));
-  return {left, top, right - left, bottom - top};
+QRect toQRect(const geometry::Rect& rect) {
+  return {rect.left, rect.top, rect.width(), rect.height()};
 }
 
-// The device rectangle that holds a logical one.
-QRect toDevice(const QRect& rect, qreal ratio) {
-  const int left = static_cast<int>(std::floor(rect.left() * ratio));
-  const int top = static_cast<int>(std::floor(rect.top() * ratio));
-  const int right = static_cast<int>(std::ceil((rect.right() + 1) * ratio));
-  const int bottom = static_cast<int>(std::ceil((rect.bottom() + 1) * ratio));
-  return {left, top, right - left, bottom - top};
+geometry::Rect fromQRect(const QRect& rect) {
+  return {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
 }
 
 }  // namespace
@@ -67,7 +57,7 @@ void PictureView::sync() {
 }
 
 void PictureView::syncAt(qreal ratio) {
-  composition::Damage& damage = damage_;
+  geometry::Damage& damage = damage_;
   damage.clear();
   layers_.sync(ratio, areaOf(*this, ratio), damage);
   ratio_ = ratio;
@@ -76,14 +66,13 @@ void PictureView::syncAt(qreal ratio) {
   // rectangle dirty on its own would have Qt merge it into the others, at a cost that grows
   // with each.
   logical_.clear();
-  for (const composition::Rect& rect : damage.rects()) {
-    const QRect shown = toLogical(rect, ratio);
-    logical_.push_back({shown.left(), shown.top(), shown.right() + 1, shown.bottom() + 1});
+  for (const geometry::Rect& rect : damage.rects()) {
+    logical_.push_back(geometry::logicalCover(rect, ratio));
   }
-  composition::inBands(logical_, bands_);
+  geometry::inBands(logical_, bands_);
   region_.clear();
-  for (const composition::Rect& band : bands_) {
-    region_.emplace_back(band.left, band.top, band.width(), band.height());
+  for (const geometry::Rect& band : bands_) {
+    region_.push_back(toQRect(band));
   }
   QRegion region;
   region.setRects(region_.data(), static_cast<int>(region_.size()));
@@ -93,10 +82,8 @@ void PictureView::syncAt(qreal ratio) {
 QRect PictureView::shownRect(const TImage& image) const {
   // Each edge is within half a device pixel of a whole logical unit: the nearest one is its own.
   const qreal ratio = ratio_ > 0 ? ratio_ : devicePixelRatioF();
-  const composition::Rect placed = layers_.placedRect(image);
-  const auto logical = [ratio](int device) {
-    return static_cast<int>(std::lround(device / ratio));
-  };
+  const geometry::Rect placed = layers_.placedRect(image);
+  const auto logical = [ratio](int device) { return geometry::rounded(device / ratio); };
   const int left = logical(placed.left);
   const int top = logical(placed.top);
   return {left, top, std::max(0, logical(placed.right) - left),
@@ -107,7 +94,7 @@ std::uint32_t PictureView::background() const {
   return palette().color(backgroundRole()).rgb() | 0xff000000u;
 }
 
-bool PictureView::composeInPlace(QPainter& painter, qreal ratio, const composition::Damage& parts) {
+bool PictureView::composeInPlace(QPainter& painter, qreal ratio, const geometry::Damage& parts) {
   // Only where the logical parts Qt repaints are whole device pixels, and only into an image
   // whose pixels are ours: an opaque frame is the same in either format.
   if (ratio != std::floor(ratio)) return false;
@@ -144,16 +131,16 @@ void PictureView::paintEvent(QPaintEvent* event) {
   const qreal applied = painter.deviceTransform().m11();
   if (ratio <= 0 || applied <= 0) return;
   if (ratio != ratio_) syncAt(ratio);
-  composition::Damage& parts = parts_;
+  geometry::Damage& parts = parts_;
   parts.clear();
-  const QRect area(QPoint(), QSize(areaOf(*this, ratio).width(), areaOf(*this, ratio).height()));
+  const geometry::Rect area = areaOf(*this, ratio);
   // A region's rectangles never overlap, nor do their device pixels at a whole ratio; at any
   // other, rounding outwards can make neighbours share a row or a column.
   const bool apart = ratio == std::floor(ratio);
   for (const QRect& rect : event->region()) {
-    const QRect part = toDevice(rect, ratio) & area;
-    if (part.isEmpty()) continue;
-    const composition::Rect device{part.left(), part.top(), part.right() + 1, part.bottom() + 1};
+    const geometry::Rect device =
+        geometry::intersected(geometry::deviceCover(fromQRect(rect), ratio), area);
+    if (device.empty()) continue;
     if (apart) {
       parts.addApart(device);
     } else {
@@ -168,18 +155,18 @@ void PictureView::paintEvent(QPaintEvent* event) {
   painter.setWorldTransform(QTransform::fromScale(1 / applied, 1 / applied));
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   const bool onePart = parts.rects().size() == 1;
-  for (const composition::Rect& part : parts.rects()) {
+  for (const geometry::Rect& part : parts.rects()) {
     QImage pixels(part.width(), part.height(), QImage::Format_RGB32);
     if (pixels.isNull()) {
       incomplete_ = true;  // no memory for it now
       continue;
     }
-    composition::Damage only;
+    geometry::Damage only;
     only.add(part);
     layers_.composeAt({reinterpret_cast<std::uint32_t*>(pixels.bits()), pixels.width(),
                        pixels.height(), pixels.bytesPerLine() / 4},
                       part.left, part.top, only, background());
-    if (!onePart) painter.setClipRect(QRect(part.left, part.top, part.width(), part.height()));
+    if (!onePart) painter.setClipRect(toQRect(part));
     painter.drawImage(QPoint(part.left, part.top), pixels);
   }
 }

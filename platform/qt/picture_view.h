@@ -38,15 +38,15 @@ class PictureView : public QWidget {
 
  private:
   void syncAt(qreal ratio);
-  bool composeInPlace(QPainter& painter, qreal ratio, const composition::Damage& parts);
+  bool composeInPlace(QPainter& painter, qreal ratio, const geometry::Damage& parts);
   std::uint32_t background() const;
 
   composition::PictureLayers layers_;
   // Kept from one tick to the next so that a tick allocates nothing.
-  composition::Damage damage_;
-  composition::Damage parts_;
-  std::vector<composition::Rect> logical_;
-  std::vector<composition::Rect> bands_;
+  geometry::Damage damage_;
+  geometry::Damage parts_;
+  std::vector<geometry::Rect> logical_;
+  std::vector<geometry::Rect> bands_;
   std::vector<QRect> region_;
   qreal ratio_ = 0;          // the device pixel ratio the layers were last taken at
   bool incomplete_ = false;  // a part could not be drawn: draw everything at the next change

@@ -1,7 +1,6 @@
 #include "button_view.h"
 
 #include "button_look.h"
-#include "label_view.h"
 #include "page.h"
 
 namespace shell {
@@ -9,11 +8,7 @@ namespace shell {
 ButtonView::ButtonView(int view) : view_(view) { skyhop_element_make(view_, kSkyhopButton); }
 
 void ButtonView::sync(const TButton& button, const SyncContext& context) {
-  const DeviceRect now = deviceRectOf(button, context.scale);
-  if (!synced_ || now != rect_) {
-    rect_ = now;
-    placeElement(view_, rect_, context.scale);
-  }
+  placeElement(view_, button, context, rect_, synced_);
   const bool arrow = button.StyleLookup == look::kArrowUpStyle;
   if (!synced_ || arrow != arrow_ || button.Text != text_) {
     arrow_ = arrow;

@@ -26,7 +26,7 @@ class ButtonView {
 
  private:
   int view_;
-  DeviceRect rect_;
+  geometry::Rect rect_;
   std::string text_;
   std::string name_;
   bool arrow_ = false;

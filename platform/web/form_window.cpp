@@ -31,8 +31,8 @@ FormWindow* FormWindow::current() { return currentWindow; }
 FormWindow::FormWindow(TForm& form) : EventDispatch(form), form_(form) {
   skyhop_page_open(form_.Caption.c_str(), form_.ClientWidth, form_.ClientHeight);
   scale_ = skyhop_page_scale();
-  canvas_ = {0, 0, static_cast<int>(std::lround(form_.ClientWidth * scale_)),
-             static_cast<int>(std::lround(form_.ClientHeight * scale_))};
+  canvas_ = geometry::deviceRect(0, 0, static_cast<float>(form_.ClientWidth),
+                                 static_cast<float>(form_.ClientHeight), scale_);
   createViews(form_, *this);
   tabRing_ = tabRing(form_);
   takeAreaSize(form_.ClientWidth, form_.ClientHeight);
@@ -118,18 +118,14 @@ void FormWindow::syncFromModel() {
 
 void FormWindow::paint() {
   if (damage_.empty()) return;
-  std::vector<DeviceRect> rects;
-  if (damage_.all()) {
-    rects.push_back(canvas_);
-  } else {
-    for (const DeviceRect& rect : damage_.rects()) {
-      const DeviceRect shown = rect.intersected(canvas_);
-      if (!shown.empty()) rects.push_back(shown);
-    }
+  std::vector<geometry::Rect> rects;
+  for (const geometry::Rect& rect : damage_.rects()) {
+    const geometry::Rect shown = geometry::intersected(rect, canvas_);
+    if (!shown.empty()) rects.push_back(shown);
   }
   damage_.clear();
   bool whole = true;
-  for (const DeviceRect& rect : rects) {
+  for (const geometry::Rect& rect : rects) {
     skyhop_paint_begin(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     for (const View& view : views_) {
       if (view.picture != nullptr) view.picture->draw(rect);
@@ -137,19 +133,25 @@ void FormWindow::paint() {
     whole = skyhop_paint_end() != 0 && whole;
   }
   // What a failed drawing spoiled is not known: everything is drawn again at the next change.
-  if (!whole) damage_.addAll();
+  if (!whole) damageAll();
 }
 
 void FormWindow::repaintAll() {
-  damage_.addAll();
+  damageAll();
   paint();
+}
+
+void FormWindow::damageAll() {
+  // One rectangle, rather than what is not yet damaged of it in pieces.
+  damage_.clear();
+  damage_.add(canvas_);
 }
 
 void FormWindow::takeAreaSize(int width, int height) {
   form_.Width = width;
   form_.SetClientSize(width, height);
   syncFromModel();
-  damage_.addAll();
+  damageAll();
 }
 
 TControl* FormWindow::controlOf(int view) const {

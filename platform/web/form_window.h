@@ -141,8 +141,11 @@ class FormWindow final : public EventDispatch, private ViewFactory {
 
   TForm& form_;
   double scale_ = 1;
-  Damage damage_;
-  DeviceRect canvas_;
+  // What to draw again: everything (all its pixels lost, or every edge moved), or the damage.
+  void damageAll();
+
+  geometry::Damage damage_;
+  geometry::Rect canvas_;
 
   std::vector<std::unique_ptr<PictureView>> pictures_;
   std::vector<std::unique_ptr<LabelView>> labels_;

@@ -19,13 +19,10 @@ class LabelView {
 
  private:
   int view_;
-  DeviceRect rect_;
+  geometry::Rect rect_;
   std::string text_;
   std::string hint_;
   bool synced_ = false;
 };
-
-// Places a page element over its control's device rectangle, in CSS pixels.
-void placeElement(int view, const DeviceRect& rect, double scale);
 
 }  // namespace shell

@@ -17,7 +17,7 @@ int skyhop_picture_height(int picture);
 // form's colour, the pictures that reach into it are drawn in order, end lifts the clip and says
 // whether all of it was drawn (0: a drawing call failed, and the page has reported it).
 void skyhop_paint_begin(int left, int top, int width, int height);
-void skyhop_paint_picture(int picture, double left, double top, double width, double height);
+void skyhop_paint_picture(int picture, int left, int top, int width, int height);
 int skyhop_paint_end();
 
 // The controls that are elements of the page, above the canvas, in creation order.

@@ -10,7 +10,7 @@
 namespace shell {
 
 // Shows a TImage: its picture stretched over the control's device rectangle (or fitted into it,
-// centred, keeping its proportions), smoothly, with its alpha. It has no element of its own: the
+// centred, keeping its proportions), scaled smoothly by the desktop shells' scaler, with its alpha. It has no element of its own: the
 // form draws every picture into one canvas in creation order, and only where something changed.
 // A picture the page does not hold draws nothing.
 class PictureView {
@@ -20,12 +20,12 @@ class PictureView {
   void sync(const TImage& image, const SyncContext& context);
 
   // Draws the picture where it reaches into clip (the rectangle being painted).
-  void draw(const DeviceRect& clip) const;
+  void draw(const geometry::Rect& clip) const;
 
-  const DeviceRect& rect() const { return rect_; }
+  const geometry::Rect& rect() const { return rect_; }
 
  private:
-  DeviceRect rect_;
+  geometry::Rect rect_;
   std::string bitmap_;
   TImageWrapMode wrapMode_ = TImageWrapMode::Fit;
   PagePicture picture_;

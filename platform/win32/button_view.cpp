@@ -131,7 +131,7 @@ void ButtonView::sync(const TButton& button, const SyncContext& context) {
 }
 
 void ButtonView::drawArrow(const composition::Surface& frame,
-                           const std::vector<composition::Rect>& parts, UINT dpi) const {
+                           const std::vector<geometry::Rect>& parts, UINT dpi) const {
   if (!showsArrow_.value_or(false)) return;
   const int width = rect_.right - rect_.left;
   const int height = rect_.bottom - rect_.top;
@@ -147,17 +147,17 @@ void ButtonView::drawArrow(const composition::Surface& frame,
   const int tip = row(shape.tip), shoulder = row(shape.shoulder), foot = row(shape.foot);
   const double head = shape.head * side;
   const int shaft = std::max(1, static_cast<int>(std::lround(shape.shaft * side)));
-  const composition::Rect bounds = {0, 0, frame.width, frame.height};
+  const geometry::Rect bounds = {0, 0, frame.width, frame.height};
   for (int y = tip; y < foot; ++y) {
     int half = shaft;
     if (y < shoulder) {
       // The head widens evenly from its tip to its shoulders.
       half = std::max(1, static_cast<int>(std::lround(head * (y + 0.5 - tip) / (shoulder - tip))));
     }
-    const composition::Rect span = {middle - half, y, middle + half, y + 1};
+    const geometry::Rect span = {middle - half, y, middle + half, y + 1};
     // Only where the frame was composed again: laid over a pixel twice, the colour would deepen.
-    for (const composition::Rect& part : parts) {
-      const composition::Rect shown = intersected(intersected(span, part), bounds);
+    for (const geometry::Rect& part : parts) {
+      const geometry::Rect shown = intersected(intersected(span, part), bounds);
       if (shown.empty()) continue;
       std::uint32_t* pixel = frame.pixels + y * frame.stride + shown.left;
       for (int x = shown.left; x < shown.right; ++x, ++pixel) *pixel = underArrow(*pixel);

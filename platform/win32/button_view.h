@@ -40,7 +40,7 @@ class ButtonView {
   // Lays the arrow over the form's frame at the window's DPI, inside the parts given (disjoint;
   // those composed again): filled row by row on whole device pixels, so it is as crisp at 3x as
   // at 1x, and the same pixels whatever part of it is drawn again.
-  void drawArrow(const composition::Surface& frame, const std::vector<composition::Rect>& parts,
+  void drawArrow(const composition::Surface& frame, const std::vector<geometry::Rect>& parts,
                  UINT dpi) const;
 
   // Draws the button's window: its part of the frame, then its caption, pressed and focus states.

@@ -3,37 +3,28 @@
 #include <commctrl.h>
 
 #include "../controls.h"
-#include "composition.h"
 
 namespace shell {
 
+namespace {
+
+geometry::Rect rectOf(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+}  // namespace
+
 RECT deviceRectOf(const TControl& control, UINT dpi) {
-  // The same rounding as the pictures the frame composes, so that every control meets them.
-  TPosition at = control.Position;
-  for (const auto* parent = dynamic_cast<const TControl*>(control.Parent()); parent != nullptr;
-       parent = dynamic_cast<const TControl*>(parent->Parent())) {
-    at.X += parent->Position.X;
-    at.Y += parent->Position.Y;
-  }
-  const composition::Rect rect =
-      composition::deviceRect(at.X, at.Y, control.Width, control.Height, dpi / 96.0);
+  const geometry::Rect rect = geometry::deviceRectOf(control, dpi / 96.0);
   return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
 int toDevice(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), 96); }
 int toLogical(int device, UINT dpi) { return MulDiv(device, 96, static_cast<int>(dpi)); }
 
-void addDamage(HRGN damage, const RECT& rect) {
-  if (IsRectEmpty(&rect)) return;
-  HRGN add = CreateRectRgnIndirect(&rect);
-  CombineRgn(damage, damage, add, RGN_OR);
-  DeleteObject(add);
-}
+void addDamage(geometry::Damage& damage, const RECT& rect) { damage.add(rectOf(rect)); }
 
 bool placeAt(RECT& shown, const RECT& now, const SyncContext& context) {
-  if (EqualRect(&shown, &now)) return false;
-  addDamage(context.damage, shown);
-  addDamage(context.damage, now);
+  geometry::Rect place = rectOf(shown);
+  if (!context.damage.place(place, rectOf(now))) return false;
   shown = now;
   return true;
 }

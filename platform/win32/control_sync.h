@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "geometry.h"
+
 class TControl;
 
 namespace shell {
@@ -16,21 +18,21 @@ class HintTips;
 // rectangles that must be drawn again (old and new places of what moved, what changed its look).
 struct SyncContext {
   UINT dpi;
-  HRGN damage;
+  geometry::Damage& damage;
   HintTips& hints;
 };
 
-// The device pixels a control covers in the form's client area: its logical rectangle, offset by
-// its parents', times dpi / 96, each edge rounded on its own so that neighbours meet without a gap
-// or an overlap. Positions far outside any screen are held at a distance (a bird sinking for
-// hours); a negative extent (a pipe squeezed by a tiny playfield) covers nothing.
+// The device pixels a control covers in the form's client area at dpi / 96 (geometry.h's
+// deviceRectOf), as Windows takes a rectangle.
 RECT deviceRectOf(const TControl& control, UINT dpi);
 
-// Logical units to device pixels and back, at a window's DPI, rounded to the nearest.
+// Logical units to device pixels and back, at a window's DPI, rounded to the nearest, halves away
+// from zero: geometry.h's rule, worked out by Windows' MulDiv exactly in integers (a DPI that is
+// no multiple of 3 makes dpi / 96 inexact as a double, which could send a half the other way).
 int toDevice(int logical, UINT dpi);
 int toLogical(int device, UINT dpi);
 
-void addDamage(HRGN damage, const RECT& rect);
+void addDamage(geometry::Damage& damage, const RECT& rect);
 
 // Takes a control's new device rectangle: when it moved or changed size, both the old and the
 // new one are damaged. Returns whether it changed.

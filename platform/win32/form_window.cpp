@@ -96,7 +96,7 @@ std::vector<RECT> rectsOf(HRGN region) {
 }
 
 // The region the rectangles cover; null when there is no memory for it.
-HRGN regionOf(const std::vector<composition::Rect>& rects) {
+HRGN regionOf(const std::vector<geometry::Rect>& rects) {
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   HRGN piece = CreateRectRgn(0, 0, 0, 0);
   if (region == nullptr || piece == nullptr) {
@@ -104,7 +104,7 @@ HRGN regionOf(const std::vector<composition::Rect>& rects) {
     if (piece != nullptr) DeleteObject(piece);
     return nullptr;
   }
-  for (const composition::Rect& rect : rects) {
+  for (const geometry::Rect& rect : rects) {
     SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
     CombineRgn(region, region, piece, RGN_OR);
   }
@@ -116,7 +116,6 @@ HRGN regionOf(const std::vector<composition::Rect>& rects) {
 
 FormWindow::FormWindow(TForm& form) : EventDispatch(form), form_(form) {
   registerClass(windowProc);
-  damage_ = CreateRectRgn(0, 0, 0, 0);
   const std::wstring caption = widen(form_.Caption);
   window_ = CreateWindowExW(kExStyle, kClassName, caption.c_str(), kStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
@@ -175,11 +174,9 @@ void FormWindow::freeResources() {
   }
   if (frameBitmap_ != nullptr) DeleteObject(frameBitmap_);
   if (font_ != nullptr) DeleteObject(font_);
-  DeleteObject(damage_);
   frameBitmap_ = nullptr;
   frame_ = {};
   font_ = nullptr;
-  damage_ = nullptr;
 }
 
 void FormWindow::makeView(TImage& image) {
@@ -278,12 +275,11 @@ void FormWindow::syncIfOutOfDate() {
 void FormWindow::syncViews() {
   outOfDate_ = false;
   if (!ready_) return;
-  SetRectRgn(damage_, 0, 0, 0, 0);
-  const SyncContext context{dpi_, damage_, *hints_};
+  geometry::Damage fresh;
+  const SyncContext context{dpi_, fresh, *hints_};
   for (const View& view : views_) {
     callHandler("showing " + view.control->Name, [&] { view.sync(context); });
   }
-  composition::Damage fresh;
   RECT client;
   GetClientRect(window_, &client);
   // Minimised there is no client area; what moved meanwhile is found when it comes back.
@@ -292,19 +288,13 @@ void FormWindow::syncViews() {
       layers_->sync(dpi_ / 96.0, {0, 0, client.right, client.bottom}, fresh);
     });
   }
-  for (const RECT& rect : rectsOf(damage_)) {
-    fresh.add({rect.left, rect.top, rect.right, rect.bottom});
-  }
   if (fresh.empty()) return;
-  for (const composition::Rect& rect : fresh.rects()) stale_.add(rect);
+  for (const geometry::Rect& rect : fresh.rects()) stale_.add(rect);
   if (stale_.rects().size() > kMostStaleRects) {
     // Ticks while nothing is painted (minimised) leave ever more pieces: their bounds, composed
     // whole, give the same pixels.
-    composition::Rect bounds = stale_.rects().front();
-    for (const composition::Rect& rect : stale_.rects()) {
-      bounds = {std::min(bounds.left, rect.left), std::min(bounds.top, rect.top),
-                std::max(bounds.right, rect.right), std::max(bounds.bottom, rect.bottom)};
-    }
+    geometry::Rect bounds = stale_.rects().front();
+    for (const geometry::Rect& rect : stale_.rects()) bounds = geometry::bounding(bounds, rect);
     stale_.clear();
     stale_.add(bounds);
   }

@@ -192,8 +192,7 @@ class FormWindow final : public ViewHost, public EventDispatch, private ViewFact
   HBITMAP frameBitmap_ = nullptr;
   HGDIOBJ frameOldBitmap_ = nullptr;
   composition::Surface frame_;
-  composition::Damage stale_;
-  HRGN damage_ = nullptr;  // what the views' last sync changed
+  geometry::Damage stale_;
 };
 
 }  // namespace shell

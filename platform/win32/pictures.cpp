@@ -57,29 +57,14 @@ composition::Pixels decodePng(const void* bytes, std::size_t size) {
   stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size),
                                         &width, &height, &channels, 4);
   if (rgba == nullptr) throw std::runtime_error(stbi_failure_reason());
-  composition::Pixels pixels;
   try {
-    pixels.width = width;
-    pixels.height = height;
-    pixels.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    composition::Pixels pixels = composition::premultipliedOf(rgba, width, height);
+    stbi_image_free(rgba);
+    return pixels;
   } catch (...) {
     stbi_image_free(rgba);
     throw;
   }
-  bool opaque = true;
-  const auto premultiplied = [](unsigned channel, unsigned alpha) {
-    return (channel * alpha + 127) / 255;
-  };
-  for (std::size_t i = 0; i < pixels.data.size(); ++i) {
-    const stbi_uc* from = rgba + i * 4;
-    const unsigned alpha = from[3];
-    opaque = opaque && alpha == 255;
-    pixels.data[i] = alpha << 24 | premultiplied(from[0], alpha) << 16 |
-                     premultiplied(from[1], alpha) << 8 | premultiplied(from[2], alpha);
-  }
-  stbi_image_free(rgba);
-  pixels.opaque = opaque;
-  return pixels;
 }
 
 EmbeddedPicture::EmbeddedPicture(std::string name, composition::Pixels normal)

@@ -16,11 +16,11 @@
 
 #include "Unit1.h"
 
-using composition::Damage;
 using composition::PictureLayers;
 using composition::Pixels;
-using composition::Rect;
 using composition::Surface;
+using geometry::Damage;
+using geometry::Rect;
 
 namespace {
 
@@ -82,8 +82,8 @@ class TestPictures {
 };
 
 Rect areaOf(const TForm& form, double scale) {
-  return composition::deviceRect(0, 0, static_cast<float>(form.ClientWidth),
-                                 static_cast<float>(form.ClientHeight), scale);
+  return geometry::deviceRect(0, 0, static_cast<float>(form.ClientWidth),
+                              static_cast<float>(form.ClientHeight), scale);
 }
 
 // A shell's back buffer: the layers that draw into it, and its pixels.
@@ -312,6 +312,24 @@ TEST(Composition, APictureDrawnPartByPartShowsThePixelsOfItsScaledCopy) {
   EXPECT_LT(frame.layers().readyBytes(), 1300u * 968 * 4) << "a scaled copy of the sky was kept";
 }
 
+// The same for a picture that lets what is beneath show through: every pixel of it, of any
+// alpha, over what is beneath, as a copy of it would be.
+TEST(Composition, APictureLettingThroughDrawnPartByPartIsBlendedAsItsCopyWouldBe) {
+  const TestPictures pictures;
+  TForm1 form(nullptr);
+  form.SetClientSize(1300, 1100);
+  form.Image8->Position = {40, 30};
+  form.Image8->Width = 1200;  // 4.8 MB scaled
+  form.Image8->Height = 1000;
+  Frame frame(form, pictures);
+  frame.update(1);
+  EXPECT_LT(frame.layers().readyBytes(), 1200u * 1000 * 4) << "a scaled copy of the bird was kept";
+  ASSERT_TRUE(sameFrame(frame.pixels(), composedPixelByPixel(form, pictures, 1), 1300));
+  form.Timer1Timer(form.Timer1);  // a fall tick: only its old and new place again
+  frame.update(1);
+  EXPECT_TRUE(sameFrame(frame.pixels(), composedPixelByPixel(form, pictures, 1), 1300));
+}
+
 TEST(Composition, AScrollTickDamagesTheOldAndNewPlacesOfThePipesAndNothingElse) {
   const TestPictures pictures;
   TForm1 form(nullptr);
@@ -325,7 +343,7 @@ TEST(Composition, AScrollTickDamagesTheOldAndNewPlacesOfThePipesAndNothingElse) 
        {form.Image2, form.Image3, form.Image4, form.Image5, form.Image6, form.Image7}) {
     const Rect was = frame.layers().shownRect(*pipe);
     // A bottom pipe reaches a unit under the opaque ground bar, which hides it there.
-    const Rect seen = composition::intersected(was, {0, 0, 378, 448});
+    const Rect seen = geometry::intersected(was, {0, 0, 378, 448});
     swept.push_back({seen.left - 10, seen.top, seen.right, seen.bottom});
     expected += 50LL * seen.height();
   }
@@ -334,7 +352,7 @@ TEST(Composition, AScrollTickDamagesTheOldAndNewPlacesOfThePipesAndNothingElse) 
   EXPECT_EQ(damage.area(), expected);
   for (const Rect& rect : damage.rects()) {
     bool inside = false;
-    for (const Rect& pipe : swept) inside = inside || composition::intersected(rect, pipe) == rect;
+    for (const Rect& pipe : swept) inside = inside || geometry::intersected(rect, pipe) == rect;
     EXPECT_TRUE(inside) << "damaged " << rect.left << "," << rect.top << " " << rect.width() << "x"
                         << rect.height() << ", where no pipe was or is";
   }
@@ -533,148 +551,6 @@ TEST(Scaling, APartHasThePixelsOfThatPartOfTheWhole) {
       }
     }
   }
-}
-
-TEST(DamageRegion, KeepsDisjointRectanglesCoveringTheUnion) {
-  const std::vector<std::vector<Rect>> cases = {
-      {{0, 0, 10, 10}, {5, 5, 15, 15}},
-      {{0, 0, 10, 10}, {2, 2, 4, 4}},
-      {{2, 2, 4, 4}, {0, 0, 10, 10}},
-      {{0, 0, 50, 200}, {-10, 0, 40, 200}, {30, 100, 60, 120}, {0, 0, 0, 5}},
-      {{0, 0, 3, 3}, {3, 0, 6, 3}, {1, 1, 5, 2}},
-  };
-  for (const auto& rects : cases) {
-    Damage damage;
-    std::vector<int> covered(100 * 300, 0);
-    long long union_ = 0;
-    for (const Rect& rect : rects) {
-      damage.add(rect);
-      for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x) {
-          int& cell = covered[static_cast<std::size_t>(y) * 100 + (x + 20)];
-          if (cell++ == 0) ++union_;
-        }
-      }
-    }
-    EXPECT_EQ(damage.area(), union_);
-    std::vector<int> counted(100 * 300, 0);
-    for (const Rect& rect : damage.rects()) {
-      for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x) {
-          EXPECT_EQ(counted[static_cast<std::size_t>(y) * 100 + (x + 20)]++, 0)
-              << "pixel " << x << "," << y << " damaged twice";
-          EXPECT_GT(covered[static_cast<std::size_t>(y) * 100 + (x + 20)], 0);
-        }
-      }
-    }
-  }
-}
-
-// Qt takes a region in bands only: anything else it paints and flushes wrongly, unchecked.
-TEST(DamageRegion, InBandsCoversTheSameAreaInTheFormOfAWindowSystemRegion) {
-  std::vector<std::vector<Rect>> cases = {
-      {{0, 0, 10, 10}, {5, 5, 15, 15}},
-      {{0, 0, 3, 3}, {3, 0, 6, 3}, {1, 1, 5, 2}},  // side by side: one span
-      {{0, 0, 4, 2}, {0, 2, 4, 5}, {6, 0, 8, 5}},  // one above another: one band
-      {{0, 0, 4, 2}, {0, 4, 4, 6}},                // the same spans with a gap between
-      // a scroll tick's pipes, the bird between them, and an empty one
-      {{94, 0, 144, 177},
-       {198, 0, 248, 73},
-       {302, 0, 352, 297},
-       {198, 152, 248, 448},
-       {16, 200, 49, 250},
-       {94, 248, 144, 448},
-       {302, 360, 352, 448},
-       {5, 5, 5, 9}},
-      {},
-  };
-  std::uint32_t seed = 7;
-  const auto next = [&seed](int below) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
-  };
-  for (int set = 0; set < 40; ++set) {
-    std::vector<Rect> rects;
-    for (int i = next(8); i-- > 0;) {
-      const int left = next(60) - 10;
-      const int top = next(40);
-      rects.push_back({left, top, left + next(30), top + next(30)});
-    }
-    cases.push_back(rects);
-  }
-  for (const auto& rects : cases) {
-    std::vector<Rect> bands = {{1, 2, 3, 4}};  // what it held before does not count
-    composition::inBands(rects, bands);
-    std::vector<int> covered(100 * 500, 0);
-    for (const Rect& rect : rects) {
-      for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x) {
-          covered[static_cast<std::size_t>(y) * 100 + (x + 20) / 4] |= 1 << ((x + 20) % 4);
-        }
-      }
-    }
-    std::vector<int> counted(100 * 500, 0);
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-      const Rect& rect = bands[i];
-      ASSERT_FALSE(rect.empty());
-      for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x) {
-          int& cell = counted[static_cast<std::size_t>(y) * 100 + (x + 20) / 4];
-          ASSERT_EQ(cell & (1 << ((x + 20) % 4)), 0) << "pixel " << x << "," << y << " twice";
-          cell |= 1 << ((x + 20) % 4);
-        }
-      }
-      if (i == 0) continue;
-      const Rect& before = bands[i - 1];
-      if (before.top == rect.top) {
-        EXPECT_EQ(before.bottom, rect.bottom) << "a band of uneven height";
-        EXPECT_LT(before.right, rect.left) << "spans touching or out of order";
-      } else {
-        EXPECT_LE(before.bottom, rect.top) << "bands out of order";
-      }
-    }
-    EXPECT_EQ(counted, covered) << "not the area the rectangles cover";
-    // A band right under another has other spans than it.
-    for (std::size_t first = 0, end = 0; first < bands.size(); first = end) {
-      end = first;
-      while (end < bands.size() && bands[end].top == bands[first].top) ++end;
-      std::size_t under = end;
-      while (under < bands.size() && bands[under].top == bands[end].top) ++under;
-      if (end == bands.size() || bands[end].top != bands[first].bottom) continue;
-      bool same = under - end == end - first;
-      for (std::size_t k = 0; same && k < end - first; ++k) {
-        same = bands[first + k].left == bands[end + k].left &&
-               bands[first + k].right == bands[end + k].right;
-      }
-      EXPECT_FALSE(same) << "a band at " << bands[end].top << " not joined to the one above";
-    }
-  }
-}
-
-TEST(DeviceRects, NeighboursMeetAtEveryScaleAndFarOrNegativeOnesStayBounded) {
-  for (const double scale : {0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
-    for (float x = 0; x < 50; x += 1) {
-      const Rect left = composition::deviceRect(x, 0, 33, 1, scale);
-      const Rect right = composition::deviceRect(x + 33, 0, 40, 1, scale);
-      ASSERT_EQ(left.right, right.left) << "x " << x << " at " << scale;
-    }
-  }
-  EXPECT_TRUE(composition::deviceRect(10, 10, -5, 20, 2).empty());
-  // Halves away from zero, on both sides of it, as every shell rounds.
-  const struct {
-    float x;
-    double scale;
-    int left;
-  } halves[] = {{0.5f, 1, 1},    {1.5f, 1, 2},      {-0.5f, 1, -1}, {-1.5f, 1, -2},
-                {0.4f, 1.25, 1}, {-0.4f, 1.25, -1}, {0.3f, 1.5, 0}, {-0.3f, 1.5, 0},
-                {2.49f, 1, 2},   {-2.49f, 1, -2}};
-  for (const auto& half : halves) {
-    EXPECT_EQ(composition::deviceRect(half.x, 0, 1, 1, half.scale).left, half.left)
-        << half.x << " at " << half.scale;
-  }
-  const Rect far = composition::deviceRect(1.0e30f, -1.0e30f, 1.0e30f, 3, 8);
-  EXPECT_LE(far.left, 8000000);
-  EXPECT_GE(far.top, -8000000);
 }
 
 }  // namespace

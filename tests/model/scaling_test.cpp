@@ -14,8 +14,8 @@
 #include "composition.h"
 
 using composition::Pixels;
-using composition::Rect;
 using composition::ScalerInstructions;
+using geometry::Rect;
 
 namespace {
 
@@ -248,7 +248,11 @@ TEST(Scaling, TakesTheWidestInstructionsThisProcessorHas) {
   const ScalerInstructions widest = composition::scalerInstructions();
   const Instructions instructions(ScalerInstructions::Avx2);
   EXPECT_EQ(widest == ScalerInstructions::Avx2, instructions.chosen());
+#if defined(__x86_64__)
   EXPECT_NE(widest, ScalerInstructions::Plain) << "SSE2 is on every x86-64";
+#else
+  EXPECT_EQ(widest, ScalerInstructions::Plain) << "a build without SSE2 has the plain rows alone";
+#endif
 }
 
 }  // namespace

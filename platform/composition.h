@@ -95,15 +95,15 @@ class Damage {
   std::vector<Rect> rects_;
 };
 
-// The device pixels a logical rectangle covers at a scale, each edge rounded on its own so that
-// neighbours meet without a gap or an overlap. Positions far outside any screen are held at a
-// distance; a negative or NaN extent covers nothing.
 // The area some rectangles cover, as a window system keeps a region: bands top to bottom, each
 // a run of rows split into spans left to right that neither overlap nor touch, every span of a
 // band as high as the band, and no band with the same spans as the one right above it.
 // Into `bands`, whatever it held; it keeps its capacity from one call to the next.
 void inBands(const std::vector<Rect>& rects, std::vector<Rect>& bands);
 
+// The device pixels a logical rectangle covers at a scale, each edge rounded on its own so that
+// neighbours meet without a gap or an overlap. Positions far outside any screen are held at a
+// distance; a negative or NaN extent covers nothing.
 Rect deviceRect(float x, float y, float width, float height, double scale);
 
 // Every TImage of a form, in drawing order, with the pixels it shows at the current scale.

@@ -96,7 +96,7 @@ set(changelog "")
 foreach(r RANGE ${release})
   list(GET versions ${r} version)
   list(GET dates ${r} date)
-  if(NOT changes_${r})
+  if("${changes_${r}}" STREQUAL "")
     message(FATAL_ERROR "${NEWS}: release ${version} lists no change")
   endif()
   string(APPEND releases_xml "    <release version=\"${version}\" date=\"${date}\">\n"

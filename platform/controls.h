@@ -47,7 +47,8 @@ class TComponent : public TObject {
   template <class T>
   T* CreateComponent(std::string AName) {
     T* created = CreateComponent<T>();
-    created->Name = std::move(AName);
+    TComponent* named = created;
+    named->Name = std::move(AName);
     return created;
   }
 

@@ -26,7 +26,7 @@ QImage readyMadePixels(QStringView path) {
   }
   const uchar* pixels = data + sizeof header;
   QImage shared(pixels, static_cast<int>(header.width), static_cast<int>(header.height),
-                      static_cast<qsizetype>(rowBytes), format);
+                static_cast<qsizetype>(rowBytes), format);
   // QImage reads 32-bit pixels as words; pixels placed at an odd address are copied once.
   if (reinterpret_cast<std::uintptr_t>(pixels) % alignof(quint32) != 0) return shared.copy();
   return shared;

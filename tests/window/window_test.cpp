@@ -323,7 +323,7 @@ TEST_F(Focus, ClicksOnPicturesAndLabelsLeaveTheKeyboardWhereItIs) {
   ASSERT_TRUE(button()->hasFocus());
   // The bird stands at 185 now, and every Space below lifts it by 15.
   const struct {
-    TControl* control;
+    TControl* control = nullptr;
     QPoint at;
   } spots[] = {
       {form.Image8, {30, 195}},   // the bird

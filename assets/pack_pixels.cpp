@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   }
   out.write(reinterpret_cast<const char*>(&header), sizeof header);
   for (int y = 0; y < pixels.height(); ++y) {
-    out.write(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
+    out.write(reinterpret_cast<const char*>(pixels.constScanLine(y)), qint64{pixels.width()} * 4);
   }
   return out.error() == QFileDevice::NoError ? 0 : 1;
 }

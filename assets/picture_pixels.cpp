@@ -25,8 +25,8 @@ QImage readyMadePixels(QStringView path) {
     return {};
   }
   const uchar* pixels = data + sizeof header;
-  const QImage shared(pixels, static_cast<int>(header.width), static_cast<int>(header.height),
-                      static_cast<qsizetype>(rowBytes), format);
+  QImage shared(pixels, static_cast<int>(header.width), static_cast<int>(header.height),
+                static_cast<qsizetype>(rowBytes), format);
   // QImage reads 32-bit pixels as words; pixels placed at an odd address are copied once.
   if (reinterpret_cast<std::uintptr_t>(pixels) % alignof(quint32) != 0) return shared.copy();
   return shared;

@@ -35,7 +35,6 @@ import json
 import os
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -45,7 +44,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(here)
 sys.path.insert(0, os.path.join(root, "tests", "wine_e2e"))
 import wine_e2e  # noqa: E402
-import xwire  # noqa: E402
+from Xlib import X  # noqa: E402
 
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 FIGURES = ["cold_ms", "startup_ms", "hwm_mib", "idle_cpu_s", "idle_run_s", "idle_all_s",
@@ -106,8 +105,8 @@ class Watch:
     """The X server seen through one connection: windows appearing, and what is drawn on them."""
 
     def __init__(self):
-        self.x = xwire.Connection()
-        self.x.select_events(self.x.root, xwire.SUBSTRUCTURE_NOTIFY)
+        self.x = wine_e2e.Screen()
+        self.x.select_events(self.x.root.id, X.SubstructureNotifyMask)
         self.watched = set()
         self.names = {}
 
@@ -121,7 +120,7 @@ class Watch:
         if window not in self.names:
             try:
                 self.names[window] = self.x.property(window, "WM_NAME").decode(errors="replace")
-            except xwire.XError:
+            except wine_e2e.Screen.XError:
                 return ""
         return self.names[window]
 
@@ -133,17 +132,16 @@ class Watch:
             event = self.x.next_event(deadline - time.monotonic())
             if event is None:
                 break
-            kind = event[0] & 0x7F
-            if kind == xwire.DESTROY_NOTIFY:
+            if event.type == X.DestroyNotify:
                 # The server hands a gone client's window ids out again.
-                window, = struct.unpack_from("<I", event, 8)
+                window = event.window.id
                 self.watched.discard(window)
                 self.names.pop(window, None)
                 drawn.pop(window, None)
                 continue
-            if kind == xwire.CREATE_NOTIFY:
-                window, = struct.unpack_from("<I", event, 8)
-                if not event[22]:  # not override-redirect
+            if event.type == X.CreateNotify:
+                window = event.window.id
+                if not event.override:
                     self._watch(window)
                 continue
             notify = self.x.damage_notify(event)
@@ -208,7 +206,7 @@ class Watch:
 
     def resize(self, window, width, height, timeout=120):
         """Seconds from asking for the size until a frame of that size covered the visible part."""
-        self.x.select_events(window, xwire.STRUCTURE_NOTIFY)
+        self.x.select_events(window, X.StructureNotifyMask)
         self._watch(window)
         started = time.monotonic()
         subprocess.run(["xdotool", "windowsize", str(window), str(width), str(height)],
@@ -220,11 +218,8 @@ class Watch:
             event = self.x.next_event(deadline - time.monotonic())
             if event is None:
                 break
-            kind = event[0] & 0x7F
-            if kind == xwire.CONFIGURE_NOTIFY:
-                configured, = struct.unpack_from("<I", event, 8)
-                size = struct.unpack_from("<HH", event, 20)
-                if configured == window and size == (width, height):
+            if event.type == X.ConfigureNotify:
+                if event.window.id == window and (event.width, event.height) == (width, height):
                     resized = True
                 continue
             notify = self.x.damage_notify(event)

@@ -38,32 +38,16 @@ macro(roff_escape variable)
   set(${variable} "${value}")
 endmacro()
 
-# "Wed, 16 Dec 2026 00:00:00 +0000" from 2026-12-16, as Debian changelogs date their entries
-# (date -R's form).
-macro(rfc2822_date iso out)
-  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${iso}")
-  math(EXPR year "${CMAKE_MATCH_1}")
-  math(EXPR month "${CMAKE_MATCH_2}")
-  math(EXPR day "${CMAKE_MATCH_3}")
-  # Sakamoto's day of the week, 0 for Sunday.
-  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-  math(EXPR index "${month} - 1")
-  list(GET offsets ${index} offset)
-  set(y ${year})
-  if(month LESS 3)
-    math(EXPR y "${y} - 1")
+# "Wed, 16 Dec 2026 00:00:00 +0000" from 2026-12-16, as Debian changelogs date their entries:
+# coreutils' date -R (its names are English whatever the locale; -u for midnight in UTC).
+function(rfc2822_date iso out)
+  execute_process(COMMAND date -u -R -d "${iso}" OUTPUT_VARIABLE text ERROR_VARIABLE error
+                  RESULT_VARIABLE result OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0 OR NOT text MATCHES "^[A-Z][a-z][a-z], [0-3][0-9] [A-Z][a-z][a-z] ")
+    message(FATAL_ERROR "${NEWS}: the date ${iso} is not a day of the calendar: ${error}")
   endif()
-  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
-  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET weekdays ${weekday} weekday_name)
-  list(GET months ${index} month_name)
-  set(dd ${day})
-  if(day LESS 10)
-    set(dd 0${day})
-  endif()
-  set(${out} "${weekday_name}, ${dd} ${month_name} ${year} 00:00:00 +0000")
-endmacro()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 
 # The releases: their versions and dates, and for each its changes, as lists indexed alike.
 read_lines(${NEWS} news)
@@ -112,7 +96,7 @@ set(changelog "")
 foreach(r RANGE ${release})
   list(GET versions ${r} version)
   list(GET dates ${r} date)
-  if(NOT changes_${r})
+  if("${changes_${r}}" STREQUAL "")
     message(FATAL_ERROR "${NEWS}: release ${version} lists no change")
   endif()
   string(APPEND releases_xml "    <release version=\"${version}\" date=\"${date}\">\n"

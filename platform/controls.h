@@ -1,7 +1,8 @@
 #pragma once
 // The control model: components owned by their owner, visual controls with positions and sizes
 // in logical units, laid out by alignment inside their parent, and the form that holds them.
-// Nothing here knows about a window system; the Qt shell shows the model and feeds it events.
+// Nothing here knows about a window system; each shell (Qt, Win32, the browser) shows the model
+// and feeds it events.
 
 #include <functional>
 #include <memory>
@@ -46,7 +47,8 @@ class TComponent : public TObject {
   template <class T>
   T* CreateComponent(std::string AName) {
     T* created = CreateComponent<T>();
-    created->Name = std::move(AName);
+    TComponent* named = created;
+    named->Name = std::move(AName);
     return created;
   }
 

@@ -1,21 +1,23 @@
 // The program's Windows resources, compiled here with the MinGW resource compiler and read back
-// from the compiled .res file: the manifest, the version information and the icon.
+// with Debian's tools: the resources linked into a resource-only DLL that wrestool lists and
+// extracts from, the icon read by icotool, and the version information decompiled by windres.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "qt_printers.h"
@@ -23,268 +25,194 @@
 
 namespace {
 
-constexpr std::uint16_t kRtIcon = 3;
-constexpr std::uint16_t kRtGroupIcon = 14;
-constexpr std::uint16_t kRtVersion = 16;
-constexpr std::uint16_t kRtManifest = 24;
-
-class Reader {
- public:
-  explicit Reader(const QByteArray& bytes, qsizetype at = 0) : bytes_(bytes), at_(at) {}
-
-  bool has(qsizetype count) const { return at_ >= 0 && at_ + count <= bytes_.size(); }
-  std::uint8_t u8() { return has(1) ? static_cast<std::uint8_t>(bytes_[at_++]) : (fail(), 0); }
-  std::uint16_t u16() { return static_cast<std::uint16_t>(u8() | (u8() << 8)); }
-  std::uint32_t u32() { return u16() | (static_cast<std::uint32_t>(u16()) << 16); }
-  // A NUL-terminated UTF-16 string.
-  QString utf16z() {
-    QString text;
-    for (std::uint16_t unit = u16(); unit != 0 && ok_; unit = u16()) text += QChar(unit);
-    return text;
-  }
-  QByteArray take(qsizetype count) {
-    if (!has(count)) return fail(), QByteArray();
-    const QByteArray part = bytes_.mid(at_, count);
-    at_ += count;
-    return part;
-  }
-  void alignTo4() { at_ = (at_ + 3) & ~qsizetype{3}; }
-  qsizetype at() const { return at_; }
-  void seek(qsizetype at) { at_ = at; }
-  bool ok() const { return ok_; }
-
- private:
-  void fail() { ok_ = false; }
-  const QByteArray& bytes_;
-  qsizetype at_;
-  bool ok_ = true;
-};
-
-// A resource's type or name: a number, or a string for named ones.
-struct ResourceKey {
-  std::uint16_t number = 0;
-  QString name;
-  bool operator<(const ResourceKey& other) const {
-    return std::tie(number, name) < std::tie(other.number, other.name);
-  }
-};
-
-ResourceKey readKey(Reader& in) {
-  const std::uint16_t first = in.u16();
-  if (first == 0xFFFF) return {in.u16(), {}};
-  in.seek(in.at() - 2);
-  return {0, in.utf16z()};
-}
-
-struct Resource {
-  ResourceKey type;
-  ResourceKey name;
-  std::uint16_t language = 0;
-  QByteArray data;
-};
-
-// A 32-bit .res file: a run of entries, each a header (sizes, type, name, flags) and its data,
-// both padded to four bytes. The first entry is an empty marker.
-std::optional<std::vector<Resource>> parseRes(const QByteArray& bytes) {
-  std::vector<Resource> resources;
-  Reader in(bytes);
-  while (in.has(8)) {
-    const qsizetype start = in.at();
-    const std::uint32_t dataSize = in.u32();
-    const std::uint32_t headerSize = in.u32();
-    Resource resource;
-    resource.type = readKey(in);
-    resource.name = readKey(in);
-    in.alignTo4();
-    in.u32();  // data version
-    in.u16();  // memory flags
-    resource.language = in.u16();
-    in.seek(start + headerSize);
-    resource.data = in.take(dataSize);
-    in.alignTo4();
-    if (!in.ok()) return std::nullopt;
-    if (resource.type.number != 0 || !resource.type.name.isEmpty()) {
-      resources.push_back(std::move(resource));
-    }
-  }
-  return resources;
-}
-
-struct VersionInfo {
-  std::uint32_t signature = 0;
-  std::uint32_t fileVersionMs = 0, fileVersionLs = 0;
-  std::uint32_t productVersionMs = 0, productVersionLs = 0;
-  std::uint32_t fileType = 0;
-  std::map<QString, QString> strings;  // from every string table
-};
-
-// One node of the version tree (length, value length, type, key, value, children) and all below.
-void readVersionNode(const QByteArray& bytes, qsizetype start, const QString& parentKey,
-                     VersionInfo& info) {
-  Reader in(bytes, start);
-  const std::uint16_t length = in.u16();
-  const std::uint16_t valueLength = in.u16();
-  const std::uint16_t type = in.u16();
-  const QString key = in.utf16z();
-  in.alignTo4();
-  const qsizetype end = start + length;
-  if (!in.ok() || length < 6 || end > bytes.size()) return;
-  if (key == QLatin1String("VS_VERSION_INFO")) {
-    Reader fixed(bytes, in.at());
-    info.signature = fixed.u32();
-    fixed.u32();  // structure version
-    info.fileVersionMs = fixed.u32();
-    info.fileVersionLs = fixed.u32();
-    info.productVersionMs = fixed.u32();
-    info.productVersionLs = fixed.u32();
-    fixed.u32();  // flags mask
-    fixed.u32();  // flags
-    fixed.u32();  // OS
-    info.fileType = fixed.u32();
-    in.seek(in.at() + valueLength);
-  } else if (type == 1 && parentKey.size() == 8) {  // a string inside a "040904b0"-like table
-    Reader text(bytes, in.at());
-    info.strings[key] = text.utf16z();
-    return;
-  } else {
-    in.seek(in.at() + (type == 1 ? 2 * valueLength : valueLength));
-  }
-  in.alignTo4();
-  while (in.at() < end) {
-    const qsizetype child = in.at();
-    const std::uint16_t childLength = Reader(bytes, child).u16();
-    if (childLength == 0) break;
-    readVersionNode(bytes, child, key, info);
-    in.seek(child + childLength);
-    in.alignTo4();
-  }
-}
-
-struct IconEntry {
-  int width = 0;  // 0 in the file stands for 256
-  int height = 0;
-  int bitCount = 0;
-  std::uint32_t bytes = 0;
-  std::uint32_t offsetOrId = 0;  // file offset in a .ico, icon resource id in a group
-};
-
-// The directory at the start of a .ico file or of a group icon resource: the same but for the
-// last field of each entry (a 32-bit file offset there, a 16-bit resource id here).
-std::vector<IconEntry> readIconDirectory(const QByteArray& bytes, bool inFile) {
-  Reader in(bytes);
-  std::vector<IconEntry> entries;
-  if (in.u16() != 0 || in.u16() != 1) return entries;
-  const int count = in.u16();
-  for (int i = 0; i < count && in.ok(); ++i) {
-    IconEntry entry;
-    entry.width = in.u8();
-    entry.height = in.u8();
-    if (entry.width == 0) entry.width = 256;
-    if (entry.height == 0) entry.height = 256;
-    in.u8();   // colours in the palette
-    in.u8();   // reserved
-    in.u16();  // planes
-    entry.bitCount = in.u16();
-    entry.bytes = in.u32();
-    entry.offsetOrId = inFile ? in.u32() : in.u16();
-    if (in.ok()) entries.push_back(entry);
-  }
-  return entries;
-}
-
-// An icon image as stored: a PNG, or a device-independent bitmap whose height counts the mask too.
-QSize iconImageSize(const QByteArray& image, int* bitCount) {
-  if (image.startsWith("\x89PNG")) {
-    const QImage png = QImage::fromData(image, "PNG");
-    *bitCount = png.hasAlphaChannel() && png.depth() == 32 ? 32 : png.depth();
-    return png.size();
-  }
-  Reader in(image);
-  in.u32();  // header size
-  const int width = static_cast<std::int32_t>(in.u32());
-  const int height = static_cast<std::int32_t>(in.u32()) / 2;
-  in.u16();  // planes
-  *bitCount = in.u16();
-  return in.ok() ? QSize(width, height) : QSize();
-}
-
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+constexpr int kRtIcon = 3;
+constexpr int kRtGroupIcon = 14;
+constexpr int kRtVersion = 16;
+constexpr int kRtManifest = 24;
 
 const QList<QSize> kIconSizes = {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}};
 
-TEST(IconFile, HoldsFiveSizesOf32BitImages) {
-  const QByteArray ico = readFile(QStringLiteral(SKYHOP_ICO_FILE));
-  ASSERT_FALSE(ico.isEmpty()) << SKYHOP_ICO_FILE;
-  const std::vector<IconEntry> entries = readIconDirectory(ico, true);
+// Runs a tool to its end. Its output, or nothing with the reason in *failure: a tool that exits
+// with an error, or that says anything on its error stream (icotool reports an unreadable file
+// there and still exits with 0).
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments,
+                              std::string* failure) {
+  if (program.isEmpty()) {
+    *failure =
+        "a tool was not found when the build was configured: " + arguments.join(u' ').toStdString();
+    return std::nullopt;
+  }
+  QProcess process;
+  process.start(program, arguments);
+  // No time limit: a loaded machine may take long, and a tool that never ends is the test
+  // runner's to stop.
+  process.waitForFinished(-1);
+  const QByteArray errors = process.readAllStandardError();
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+      !errors.trimmed().isEmpty()) {
+    *failure =
+        (program + u' ' + arguments.join(u' ')).toStdString() + " failed: " + errors.toStdString();
+    return std::nullopt;
+  }
+  return process.readAllStandardOutput();
+}
+
+struct IconImage {
+  QSize listed;  // the size and depth the icon's directory gives
+  int listedBits = 0;
+  QImage image;  // the image stored for it
+};
+
+// The images of a .ico file as icotool lists and extracts them, in the file's order.
+std::optional<std::vector<IconImage>> readIcon(const QString& ico, std::string* failure) {
+  const std::optional<QByteArray> listing =
+      run(QStringLiteral(SKYHOP_ICOTOOL), {QStringLiteral("--list"), ico}, failure);
+  if (!listing) return std::nullopt;
+  QTemporaryDir out;
+  if (!run(QStringLiteral(SKYHOP_ICOTOOL),
+           {QStringLiteral("--extract"), QStringLiteral("--output=") + out.path(), ico}, failure)) {
+    return std::nullopt;
+  }
+  // icotool names each extracted image NAME_INDEX_WxHxBITS.png.
+  std::map<int, QString> extracted;
+  const QRegularExpression file(QStringLiteral("_(\\d+)_\\d+x\\d+x\\d+\\.png$"));
+  for (const QString& name : QDir(out.path()).entryList(QDir::Files)) {
+    const QRegularExpressionMatch match = file.match(name);
+    if (match.hasMatch()) extracted[match.captured(1).toInt()] = out.filePath(name);
+  }
+  const QRegularExpression line(
+      QStringLiteral("^--icon --index=(\\d+) --width=(\\d+) --height=(\\d+) --bit-depth=(\\d+)"));
+  std::vector<IconImage> images;
+  for (const QString& text : QString::fromUtf8(*listing).split(u'\n', Qt::SkipEmptyParts)) {
+    const QRegularExpressionMatch match = line.match(text);
+    if (!match.hasMatch()) {
+      *failure = "icotool listed an entry that is not an icon: " + text.toStdString();
+      return std::nullopt;
+    }
+    IconImage image;
+    image.listed = QSize(match.captured(2).toInt(), match.captured(3).toInt());
+    image.listedBits = match.captured(4).toInt();
+    const auto stored = extracted.find(match.captured(1).toInt());
+    if (stored != extracted.end()) image.image = QImage(stored->second);
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+// Five sizes, each a 32-bit image with alpha stored at the size its directory entry gives.
+void expectFiveSizesOf32BitImages(const std::vector<IconImage>& images) {
   QList<QSize> sizes;
-  for (const IconEntry& entry : entries) {
-    SCOPED_TRACE(entry.width);
-    sizes.append({entry.width, entry.height});
-    EXPECT_EQ(entry.bitCount, 32);
-    ASSERT_LE(qsizetype{entry.offsetOrId} + entry.bytes, ico.size());
-    int storedBits = 0;
-    EXPECT_EQ(iconImageSize(ico.mid(entry.offsetOrId, entry.bytes), &storedBits),
-              QSize(entry.width, entry.height));
-    EXPECT_EQ(storedBits, 32);
+  for (const IconImage& entry : images) {
+    SCOPED_TRACE(entry.listed.width());
+    sizes.append(entry.listed);
+    EXPECT_EQ(entry.listedBits, 32);
+    ASSERT_FALSE(entry.image.isNull()) << "icotool extracted no image for this entry";
+    EXPECT_EQ(entry.image.size(), entry.listed);
+    EXPECT_EQ(entry.image.depth(), 32);
+    EXPECT_TRUE(entry.image.hasAlphaChannel());
   }
   EXPECT_EQ(sizes, kIconSizes);
 }
 
+TEST(IconFile, HoldsFiveSizesOf32BitImages) {
+  std::string failure;
+  const std::optional<std::vector<IconImage>> images =
+      readIcon(QStringLiteral(SKYHOP_ICO_FILE), &failure);
+  ASSERT_TRUE(images) << failure;
+  expectFiveSizesOf32BitImages(*images);
+}
+
+// A resource as wrestool lists it: its type, and its name (a number, or a string for named ones).
+struct Listed {
+  int type = 0;
+  QString name;
+};
+
 class CompiledResources : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (QStringLiteral(SKYHOP_WINDRES).isEmpty()) {
-      failure_ = "x86_64-w64-mingw32-windres was not found when the build was configured";
-      return;
-    }
     static QTemporaryDir dir;
     const QString res = dir.filePath(QStringLiteral("skyhop.res"));
-    QProcess windres;
-    windres.setProcessChannelMode(QProcess::MergedChannels);
+    const QString object = dir.filePath(QStringLiteral("skyhop.o"));
+    dll_ = dir.filePath(QStringLiteral("resources.dll"));
+    const QString windres = QStringLiteral(SKYHOP_WINDRES);
     // Debian's MinGW binutils come without MinGW's compiler, the default preprocessor; the
     // script needs nothing from it that the host's does not do the same way.
-    windres.start(
-        QStringLiteral(SKYHOP_WINDRES),
-        {QStringLiteral("--preprocessor=cpp"), QStringLiteral("--preprocessor-arg=-DRC_INVOKED"),
-         QStringLiteral("-i"), QStringLiteral(SKYHOP_RC_FILE), QStringLiteral("-O"),
-         QStringLiteral("res"), QStringLiteral("-o"), res});
-    if (!windres.waitForFinished(60000) || windres.exitStatus() != QProcess::NormalExit ||
-        windres.exitCode() != 0) {
-      failure_ = "windres failed: " + windres.readAll().toStdString();
+    if (!run(windres,
+             {QStringLiteral("--preprocessor=cpp"),
+              QStringLiteral("--preprocessor-arg=-DRC_INVOKED"), QStringLiteral("-i"),
+              QStringLiteral(SKYHOP_RC_FILE), QStringLiteral("-O"), QStringLiteral("res"),
+              QStringLiteral("-o"), res},
+             &failure_) ||
+        !run(windres,
+             {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-i"), res,
+              QStringLiteral("-O"), QStringLiteral("coff"), QStringLiteral("-o"), object},
+             &failure_) ||
+        !run(QStringLiteral(SKYHOP_MINGW_LD),
+             {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"),
+              QStringLiteral("-o"), dll_, object},
+             &failure_)) {
       return;
     }
-    const std::optional<std::vector<Resource>> parsed = parseRes(readFile(res));
-    if (!parsed) {
-      failure_ = "the compiled .res file is malformed";
-      return;
+    const std::optional<QByteArray> script =
+        run(windres,
+            {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-i"), res,
+             QStringLiteral("-O"), QStringLiteral("rc")},
+            &failure_);
+    const std::optional<QByteArray> listing =
+        script ? run(QStringLiteral(SKYHOP_WRESTOOL), {QStringLiteral("--list"), dll_}, &failure_)
+               : std::nullopt;
+    if (!listing) return;
+    decompiled_ = QString::fromUtf8(*script);
+    // --type=3 --name=1 --language=1033 [type=icon offset=0x3208 size=827]
+    const QRegularExpression line(
+        QStringLiteral("^--type=(\\d+) --name=('([^']*)'|\\d+) --language=\\d+"));
+    for (const QString& text : QString::fromUtf8(*listing).split(u'\n', Qt::SkipEmptyParts)) {
+      const QRegularExpressionMatch match = line.match(text);
+      if (!match.hasMatch()) {
+        failure_ = "wrestool listed a line of an unknown form: " + text.toStdString();
+        return;
+      }
+      const bool named = match.captured(2).startsWith(u'\'');
+      listed_.push_back({match.captured(1).toInt(), named ? match.captured(3) : match.captured(2)});
     }
-    resources_ = *parsed;
   }
 
   void SetUp() override { ASSERT_TRUE(failure_.empty()) << failure_; }
 
-  static std::vector<const Resource*> ofType(std::uint16_t type) {
-    std::vector<const Resource*> found;
-    for (const Resource& resource : resources_) {
-      if (resource.type.number == type) found.push_back(&resource);
+  static std::vector<QString> namesOfType(int type) {
+    std::vector<QString> names;
+    for (const Listed& resource : listed_) {
+      if (resource.type == type) names.push_back(resource.name);
     }
-    return found;
+    return names;
+  }
+
+  // One resource's bytes as they are stored (or, for an icon group, as a .ico file).
+  static std::optional<QByteArray> extract(int type, const QString& name, bool raw,
+                                           std::string* failure) {
+    QStringList arguments = {QStringLiteral("--extract"), QStringLiteral("--type=%1").arg(type),
+                             QStringLiteral("--name=") + name};
+    if (raw) arguments.append(QStringLiteral("--raw"));
+    arguments.append(dll_);
+    return run(QStringLiteral(SKYHOP_WRESTOOL), arguments, failure);
   }
 
   static inline std::string failure_;
-  static inline std::vector<Resource> resources_;
+  static inline QString dll_;
+  static inline QString decompiled_;  // the resources written back as a script by windres
+  static inline std::vector<Listed> listed_;
 };
 
 TEST_F(CompiledResources, ManifestDeclaresDpiAwarenessControlsPrivilegesAndSystems) {
-  const std::vector<const Resource*> manifests = ofType(kRtManifest);
-  ASSERT_EQ(manifests.size(), 1u);
   // Windows reads the manifest of a program from resource 1.
-  EXPECT_EQ(manifests[0]->name.number, 1);
+  ASSERT_EQ(namesOfType(kRtManifest), std::vector<QString>{QStringLiteral("1")});
+  std::string failure;
+  const std::optional<QByteArray> manifest =
+      extract(kRtManifest, QStringLiteral("1"), true, &failure);
+  ASSERT_TRUE(manifest) << failure;
 
-  QXmlStreamReader xml(manifests[0]->data);
+  QXmlStreamReader xml(*manifest);
   QString dpiAwareness, dpiAware, executionLevel, assemblyVersion, commonControlsVersion;
   QSet<QString> supportedOs;
   QStringList open;
@@ -335,47 +263,53 @@ TEST_F(CompiledResources, ManifestDeclaresDpiAwarenessControlsPrivilegesAndSyste
 }
 
 TEST_F(CompiledResources, VersionInformationCarriesTheProjectVersionAndName) {
-  const std::vector<const Resource*> versions = ofType(kRtVersion);
-  ASSERT_EQ(versions.size(), 1u);
-  VersionInfo info;
-  readVersionNode(versions[0]->data, 0, QString(), info);
-  EXPECT_EQ(info.signature, 0xFEEF04BDu);
+  ASSERT_EQ(namesOfType(kRtVersion), std::vector<QString>{QStringLiteral("1")});
+  // windres writes the block back only when it reads as version information (its fixed part's
+  // signature among it).
+  const qsizetype start = decompiled_.indexOf(QStringLiteral("1 VERSIONINFO"));
+  ASSERT_GE(start, 0) << decompiled_.toStdString();
+  const QString block = decompiled_.mid(start);
 
-  const QStringList parts = QString::fromUtf8(skyhop::Version).split(u'.');
-  ASSERT_EQ(parts.size(), 4);
-  const std::uint32_t ms = (parts[0].toUInt() << 16) | parts[1].toUInt();
-  const std::uint32_t ls = (parts[2].toUInt() << 16) | parts[3].toUInt();
-  EXPECT_EQ(info.fileVersionMs, ms);
-  EXPECT_EQ(info.fileVersionLs, ls);
-  EXPECT_EQ(info.productVersionMs, ms);
-  EXPECT_EQ(info.productVersionLs, ls);
-  EXPECT_EQ(info.fileType, 1u);  // an application
+  const auto field = [&](const char* name) {
+    const QRegularExpression pattern(
+        QStringLiteral("\\n\\s*%1 ([^\\n]*)").arg(QLatin1String(name)));
+    return pattern.match(block).captured(1).trimmed();
+  };
+  const QString dotted = QString::fromUtf8(skyhop::Version);
+  ASSERT_EQ(dotted.split(u'.').size(), 4);
+  const QString listed = QString(dotted).replace(u'.', QStringLiteral(", "));
+  EXPECT_EQ(field("FILEVERSION"), listed);
+  EXPECT_EQ(field("PRODUCTVERSION"), listed);
+  EXPECT_EQ(field("FILETYPE"), QStringLiteral("0x1"));  // an application
 
-  EXPECT_EQ(info.strings["FileVersion"], QString::fromUtf8(skyhop::Version));
-  EXPECT_EQ(info.strings["ProductVersion"], QString::fromUtf8(skyhop::Version));
-  EXPECT_EQ(info.strings["FileDescription"], "skyhop");
-  EXPECT_EQ(info.strings["ProductName"], "skyhop");
+  std::map<QString, QString> strings;
+  const QRegularExpression value(QStringLiteral("VALUE \"([^\"]*)\", \"([^\"]*)\""));
+  for (auto it = value.globalMatch(block); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    strings[match.captured(1)] = match.captured(2);
+  }
+  EXPECT_EQ(strings["FileVersion"], dotted);
+  EXPECT_EQ(strings["ProductVersion"], dotted);
+  EXPECT_EQ(strings["FileDescription"], "skyhop");
+  EXPECT_EQ(strings["ProductName"], "skyhop");
 }
 
 TEST_F(CompiledResources, IconGroupHasFiveSizesOf32BitImages) {
-  const std::vector<const Resource*> groups = ofType(kRtGroupIcon);
+  const std::vector<QString> groups = namesOfType(kRtGroupIcon);
   ASSERT_EQ(groups.size(), 1u);
-  std::map<std::uint16_t, const Resource*> icons;
-  for (const Resource* icon : ofType(kRtIcon)) icons[icon->name.number] = icon;
-
-  QList<QSize> sizes;
-  for (const IconEntry& entry : readIconDirectory(groups[0]->data, false)) {
-    SCOPED_TRACE(entry.width);
-    sizes.append({entry.width, entry.height});
-    EXPECT_EQ(entry.bitCount, 32);
-    const auto icon = icons.find(static_cast<std::uint16_t>(entry.offsetOrId));
-    ASSERT_NE(icon, icons.end()) << "the group names an icon the file does not hold";
-    EXPECT_EQ(icon->second->data.size(), qsizetype{entry.bytes});
-    int storedBits = 0;
-    EXPECT_EQ(iconImageSize(icon->second->data, &storedBits), QSize(entry.width, entry.height));
-    EXPECT_EQ(storedBits, 32);
-  }
-  EXPECT_EQ(sizes, kIconSizes);
+  EXPECT_EQ(namesOfType(kRtIcon).size(), 5u);
+  // wrestool puts the group and the icons it names back together as a .ico file.
+  std::string failure;
+  const std::optional<QByteArray> ico = extract(kRtGroupIcon, groups[0], false, &failure);
+  ASSERT_TRUE(ico) << failure;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("group.ico"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*ico) == ico->size());
+  file.close();
+  const std::optional<std::vector<IconImage>> images = readIcon(path, &failure);
+  ASSERT_TRUE(images) << failure;
+  expectFiveSizesOf32BitImages(*images);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@ namespace {
 using enum TShiftStateItem;
 
 struct KeyCase {
-  Word key;
-  WideChar keyChar;
+  Word key = 0;
+  WideChar keyChar = 0;
   TShiftState shift;
-  float lift;
+  float lift = 0;
 };
 
 TEST(Flap, UpArrowLiftsWhateverTheModifiersAndNoOtherKeyDoes) {

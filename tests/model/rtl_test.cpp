@@ -90,6 +90,7 @@ TEST(Random, SameSeedSameDrawsOtherSeedOtherDraws) {
   auto draws = [](std::uint64_t seed) {
     RandSeed(seed);
     std::vector<std::int64_t> out;
+    out.reserve(20);
     for (int i = 0; i < 20; ++i) out.push_back(Random(348));
     return out;
   };
@@ -102,6 +103,7 @@ TEST(Random, SameSeedSameDrawsOtherSeedOtherDraws) {
 TEST(Random, RandomizeSeedsFromTheClockSoRunsDiffer) {
   auto draws = [] {
     std::vector<std::int64_t> out;
+    out.reserve(20);
     for (int i = 0; i < 20; ++i) out.push_back(Random(348));
     return out;
   };

@@ -30,6 +30,7 @@ T* place(TContainer& parent, const char* name, int tabOrder = -1) {
 
 std::vector<std::string> namesOf(const std::vector<TControl*>& controls) {
   std::vector<std::string> names;
+  names.reserve(controls.size());
   for (const TControl* control : controls) names.push_back(control ? control->Name : "none");
   return names;
 }
@@ -89,7 +90,7 @@ TEST_F(TabForm, TabAndShiftTabGoRoundTheReadyControlsBothWays) {
 
 TEST(TabKey, TabMovesForwardShiftTabBackAndWithCtrlOrAltItIsAKeyLikeAnyOther) {
   struct Case {
-    Word key;
+    Word key = 0;
     TShiftState shift;
     std::optional<bool> forward;
   };

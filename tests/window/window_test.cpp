@@ -271,7 +271,7 @@ TEST_F(Focus, ClicksOnPicturesAndLabelsLeaveTheKeyboardWhereItIs) {
   ASSERT_TRUE(button()->hasFocus());
   // The bird stands a flap up now, and every Space below lifts it by another.
   const struct {
-    TControl* control;
+    TControl* control = nullptr;
     QPoint at;
   } spots[] = {
       {form.Image8, {30, 195}},   // the bird

@@ -26,11 +26,11 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "suppor
 FALL_STEP = RULES["FallStep"]
 FLAP_STEP = RULES["FlapStep"]
 
-# The X protocol spoken over the server's socket, as the Wine end-to-end checks read the screen:
+# The screen read through one X connection kept open, as the Wine end-to-end checks read it:
 # a screenshot tool started for every look cost seconds of each round on a busy machine, more
 # than the tick the player has to answer in.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine_e2e"))
-import xwire  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xscreen import Screen  # noqa: E402
 
 failures = 0
 
@@ -84,9 +84,9 @@ def bird_top(window):
     """The top row of the bird's yellow, in window coordinates, read off the screen."""
     global screen
     if screen is None:
-        screen = xwire.Connection()
+        screen = Screen()
     x, y, _, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    shot = screen.image(screen.root, x + BIRD_LEFT, y, BIRD_WIDTH, height)
+    shot = screen.image(screen.root.id, x + BIRD_LEFT, y, BIRD_WIDTH, height)
     if shot is None:
         raise LookupError("the bird's column could not be read")
     for row in range(shot.height):

@@ -11,19 +11,18 @@ two readings moves the bird or the pipes: that attempt tells nothing and the nex
 Exit status 0 when the two readings are the same, 1 when they differ or nothing comparable came.
 
 The Linux program (tests/robustness/hostile_desktop.sh) and the Windows one under Wine
-(tests/wine_e2e/wine_e2e.py) are judged the same way. Python's standard library, xdotool and the
+(tests/wine_e2e/wine_e2e.py) are judged the same way. python3-xlib (xscreen.py), xdotool and the
 X server's Damage extension.
 """
 
 import argparse
-import os
-import struct
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine_e2e"))
-import xwire  # noqa: E402
+from Xlib import X
+
+from xscreen import Screen
 
 # Long enough for a tick on any machine; what is waited for is a drawing, not a time.
 PATIENCE = 60
@@ -76,7 +75,7 @@ def differences(first, second):
 class Window:
     def __init__(self, x, window):
         self.x, self.window = x, window
-        x.select_events(window, xwire.STRUCTURE_NOTIFY)
+        x.select_events(window, X.StructureNotifyMask)
         x.watch_damage(window)
 
     def resize(self, width, height):
@@ -92,10 +91,9 @@ class Window:
             event = self.x.next_event(max(0.0, deadline - time.monotonic()))
             if event is None:
                 return False
-            if (event[0] & 0x7F) == xwire.CONFIGURE_NOTIFY:
-                configured, = struct.unpack_from("<I", event, 8)
-                if configured == self.window:
-                    sized = struct.unpack_from("<HH", event, 20) == (width, height)
+            if event.type == X.ConfigureNotify:
+                if getattr(event.window, "id", event.window) == self.window:
+                    sized = (event.width, event.height) == (width, height)
                 continue
             notify = self.x.damage_notify(event)
             if not sized or notify is None or notify[0] != self.window or \
@@ -113,7 +111,7 @@ class Window:
         try:
             if self.x.geometry(self.window) != (width, height):
                 return None
-        except xwire.XError:
+        except Screen.XError:
             return None
         return self.x.image(self.window, 0, 0, width, height)
 
@@ -190,7 +188,7 @@ def main():
     parser.add_argument("--back", required=True, type=size)
     parser.add_argument("--attempts", type=int, default=8)
     arguments = parser.parse_args()
-    with xwire.Connection() as x:
+    with Screen() as x:
         same = check(x, arguments.window, arguments.sizes, arguments.back, arguments.attempts,
                      keep=lambda name, image: image.save_ppm(f"{name}.ppm"))
     return 0 if same else 1

@@ -10,9 +10,9 @@
 namespace shell {
 
 // Shows a TImage: its picture stretched over the control's device rectangle (or fitted into it,
-// centred, keeping its proportions), scaled smoothly by the desktop shells' scaler, with its alpha. It has no element of its own: the
-// form draws every picture into one canvas in creation order, and only where something changed.
-// A picture the page does not hold draws nothing.
+// centred, keeping its proportions), scaled smoothly by the desktop shells' scaler, with its alpha.
+// It has no element of its own: the form draws every picture into one canvas in creation order, and
+// only where something changed. A picture the page does not hold draws nothing.
 class PictureView {
  public:
   // Brings the view up to date with its image: place, picture and wrap mode. What changed is

@@ -167,15 +167,8 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::freeResources() {
-  if (frameDc_ != nullptr) {
-    SelectObject(frameDc_, frameOldBitmap_);
-    DeleteDC(frameDc_);
-    frameDc_ = nullptr;
-  }
-  if (frameBitmap_ != nullptr) DeleteObject(frameBitmap_);
+  releaseFrame();
   if (font_ != nullptr) DeleteObject(font_);
-  frameBitmap_ = nullptr;
-  frame_ = {};
   font_ = nullptr;
 }
 

@@ -113,8 +113,8 @@ if [ "${1:-}" = --case ]; then
       # A while at each size, ticks drawn or not drawn as memory allows; then a size that memory
       # allows again, whose whole frame must be what a whole repaint of the same scene gives,
       # and whose ground bar at row 490 must be drawn anew: at none of the sizes before was that
-      # row part of it.
-      python3 "$here/../support/whole_frame.py" "$window" --sizes 3840x2160,8000x8000 \
+      # row part of it. Debian's own Python, which python3-xlib is installed for.
+      /usr/bin/python3 "$here/../support/whole_frame.py" "$window" --sizes 3840x2160,8000x8000 \
         --back 400x500 >whole_frame.log 2>&1 ||
         echo "back at 400 x 500 the frame is not what a whole repaint gives:" \
           "$(tail -n 1 whole_frame.log)" >>err

@@ -129,7 +129,7 @@ TEST(CompositionKernels, CopiesPutEveryPixelOfTheRunAndNothingBeside) {
   constexpr std::ptrdiff_t kStride = 80;
   constexpr std::uint32_t kUntouched = 0x01020304;
   Pixels pixels;
-  const std::vector<std::uint32_t> source = pixels.row(70 * kRows);
+  const std::vector<std::uint32_t> source = pixels.row(std::size_t{70} * kRows);
   for (const auto& copier : copiers) {
     for (int count = 0; count <= 66; ++count) {
       std::vector<std::uint32_t> frame(kStride * (kRows + 1), kUntouched);

@@ -60,7 +60,7 @@ TEST(DamageRegion, KeepsDisjointRectanglesCoveringTheUnion) {
   };
   for (const auto& rects : cases) {
     Damage damage;
-    std::vector<int> covered(100 * 300, 0);
+    std::vector<int> covered(std::size_t{100} * 300, 0);
     long long union_ = 0;
     for (const Rect& rect : rects) {
       damage.add(rect);
@@ -72,7 +72,7 @@ TEST(DamageRegion, KeepsDisjointRectanglesCoveringTheUnion) {
       }
     }
     EXPECT_EQ(damage.area(), union_);
-    std::vector<int> counted(100 * 300, 0);
+    std::vector<int> counted(std::size_t{100} * 300, 0);
     for (const Rect& rect : damage.rects()) {
       for (int y = rect.top; y < rect.bottom; ++y) {
         for (int x = rect.left; x < rect.right; ++x) {
@@ -120,7 +120,7 @@ TEST(DamageRegion, InBandsCoversTheSameAreaInTheFormOfAWindowSystemRegion) {
   for (const auto& rects : cases) {
     std::vector<Rect> bands = {{1, 2, 3, 4}};  // what it held before does not count
     geometry::inBands(rects, bands);
-    std::vector<int> covered(100 * 500, 0);
+    std::vector<int> covered(std::size_t{100} * 500, 0);
     for (const Rect& rect : rects) {
       for (int y = rect.top; y < rect.bottom; ++y) {
         for (int x = rect.left; x < rect.right; ++x) {
@@ -128,7 +128,7 @@ TEST(DamageRegion, InBandsCoversTheSameAreaInTheFormOfAWindowSystemRegion) {
         }
       }
     }
-    std::vector<int> counted(100 * 500, 0);
+    std::vector<int> counted(std::size_t{100} * 500, 0);
     for (std::size_t i = 0; i < bands.size(); ++i) {
       const Rect& rect = bands[i];
       ASSERT_FALSE(rect.empty());
@@ -241,7 +241,7 @@ TEST(DeviceRects, NeighboursMeetAtEveryScaleAndFarOrNegativeOnesStayBounded) {
 TEST(DeviceRects, AControlIsOffsetByItsParentsAndScaledEdgeByEdge) {
   Bar scene;
   const struct {
-    double scale;
+    double scale = 1;
     Rect first;
     Rect second;
   } cases[] = {

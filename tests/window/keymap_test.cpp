@@ -12,11 +12,11 @@ namespace {
 using enum TShiftStateItem;
 
 struct KeyMapping {
-  Qt::Key key;
+  Qt::Key key = Qt::Key_unknown;
   Qt::KeyboardModifiers modifiers;
-  const char* text;
-  Word code;
-  WideChar keyChar;
+  const char* text = nullptr;
+  Word code = 0;
+  WideChar keyChar = 0;
 };
 
 TEST(KeyMap, QtKeysGiveTheVirtualKeyCodesAndCharacters) {

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  advance, canvasPixels, flapKeys, labels, launchBrowser, openPage, scene, singlePage, startSite,
+  advance, canvasPixels, flapKeys, labels, launchBrowser, openPage as openServedPage, scene, singlePage, startSite,
   webDir,
 } from './harness.mjs';
 
@@ -67,6 +67,20 @@ function answering(answers) {
 }
 
 const runBefore = (inject) => (page) => page.evaluateOnNewDocument(inject);
+
+// Every case meets the site as a first visit does: the service worker an earlier case installed
+// (the page registers one once the game has started) would otherwise answer from its cache what
+// a case breaks on the way.
+function openPage(browser, url, options = {}) {
+  const { prepare } = options;
+  return openServedPage(browser, url, {
+    ...options,
+    prepare: async (page) => {
+      await page.setBypassServiceWorker(true);
+      if (prepare) await prepare(page);
+    },
+  });
+}
 
 const message = (page) => page.evaluate(() => {
   const shown = document.querySelector('#form [role=alert]');

@@ -10,7 +10,9 @@
 #include "skyhop_usage.h"
 #include "standard_streams.h"
 
-int main(int argc, char* argv[]) {
+// What escapes it (no memory left to make the form) ends the program through std::terminate,
+// as a failure at start should; the handlers' exceptions are caught where the shell calls them.
+int main(int argc, char* argv[]) {  // NOLINT(bugprone-exception-escape)
 #ifdef _WIN32
   constexpr TArgumentRules Rules = TArgumentRules::Windows;
 #else

@@ -7,7 +7,7 @@
 // loading anything. Defining both symbols here keeps the linker from taking libssp's object.
 
 // rand_s is declared only on request.
-#define _CRT_RAND_S
+#define _CRT_RAND_S  // NOLINT(bugprone-reserved-identifier): the C run-time's own switch
 #include <windows.h>
 
 #include <cstdint>
@@ -17,11 +17,12 @@ extern "C" {
 
 // Checked by every protected function on its way out. Zero until the constructor below runs, as
 // libssp's is: nothing protected returns across that moment.
-std::uintptr_t __stack_chk_guard = 0;
+// The names are the compiler's: they are what its protected functions call and read.
+std::uintptr_t __stack_chk_guard = 0;  // NOLINT(bugprone-reserved-identifier)
 
 // A smashed stack: nothing of the program may run any more, not even its exception handlers, so
 // the process ends at once with the status Windows gives an overrun stack (what __fastfail does).
-[[noreturn]] void __stack_chk_fail() {
+[[noreturn]] void __stack_chk_fail() {  // NOLINT(bugprone-reserved-identifier)
   __asm__ volatile("int $0x29" : : "c"(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE) : "memory");
   __builtin_unreachable();
 }

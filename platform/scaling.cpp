@@ -433,7 +433,8 @@ const Kernels* kernelsFor(ScalerInstructions instructions) {
   switch (instructions) {
     case ScalerInstructions::Plain:
       return &kPlain;
-    case ScalerInstructions::Sse2:
+    // Without its instructions, a target builds both of these as none: the same branch twice.
+    case ScalerInstructions::Sse2:  // NOLINT(bugprone-branch-clone)
 #if defined(__SSE2__)
       return &kSse2;
 #else

@@ -44,8 +44,8 @@ int main() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     if (lastTick != 0) {
-      longestGapMs =
-          std::max(longestGapMs, (now.QuadPart - lastTick) * 1000.0 / frequency.QuadPart);
+      longestGapMs = std::max(longestGapMs, static_cast<double>(now.QuadPart - lastTick) * 1000.0 /
+                                                static_cast<double>(frequency.QuadPart));
     }
     lastTick = now.QuadPart;
     ++ticks;

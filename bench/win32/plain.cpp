@@ -73,7 +73,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         QueryPerformanceCounter(&now);
         if (lastTick != 0) {
           longestGapMs =
-              std::max(longestGapMs, (now.QuadPart - lastTick) * 1000.0 / frequency.QuadPart);
+              std::max(longestGapMs, static_cast<double>(now.QuadPart - lastTick) * 1000.0 /
+                                         static_cast<double>(frequency.QuadPart));
         }
         lastTick = now.QuadPart;
         ++ticks;

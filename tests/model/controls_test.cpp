@@ -11,7 +11,8 @@ namespace {
 class TLoggedComponent : public TComponent {
  public:
   explicit TLoggedComponent(TComponent* AOwner) : TComponent(AOwner) {}
-  ~TLoggedComponent() override {
+  // Out of memory for the log ends the test run, which is what it should do.
+  ~TLoggedComponent() override {  // NOLINT(bugprone-exception-escape)
     if (Log != nullptr) Log->push_back(Name);
   }
   std::vector<std::string>* Log = nullptr;

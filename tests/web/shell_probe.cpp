@@ -18,7 +18,7 @@ EM_JS(int, asksForControls, (), { return location.search == '?form=controls' ? 1
 
 }  // namespace
 
-int main() {
+int main() {  // NOLINT(bugprone-exception-escape): a failure to start fails the test
   Application->Initialize();
   if (asksForControls() != 0) {
     Application->CreateForm(Controls);

@@ -67,8 +67,8 @@ FARPROC procedure(Function function) {
 }
 
 // A Windows without the named functions, and with these stand-ins for others.
-dpi::LookUp windowsWithout(std::set<std::string> missing,
-                           std::vector<std::pair<std::string, FARPROC>> standIns = {}) {
+dpi::LookUp windowsWithout(const std::set<std::string>& missing,
+                           const std::vector<std::pair<std::string, FARPROC>>& standIns = {}) {
   return [missing, standIns](const wchar_t* dll, const char* function) -> FARPROC {
     for (const auto& [name, standIn] : standIns) {
       if (name == function) return standIn;

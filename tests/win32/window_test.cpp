@@ -329,8 +329,8 @@ TEST_F(Window, EachOfTheTwoClocksDrivesOnlyItsOwnHandler) {
 // minimised. Faster than the game's second here, so that the test need not wait for many.
 TEST_F(Window, BothClocksTickByThemselvesAlsoMinimised) {
   int falls = 0, scrolls = 0;
-  for (auto [timer, count] : {std::pair{form.Timer1, &falls}, std::pair{form.Timer2, &scrolls}}) {
-    timer->OnTimer = [count, handler = timer->OnTimer](TObject* sender) {
+  for (auto [timer, counter] : {std::pair{form.Timer1, &falls}, std::pair{form.Timer2, &scrolls}}) {
+    timer->OnTimer = [count = counter, handler = timer->OnTimer](TObject* sender) {
       handler(sender);
       ++*count;
     };

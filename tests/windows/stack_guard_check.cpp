@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the compiler's name for it
 extern "C" std::uintptr_t __stack_chk_guard;
 
 namespace {

@@ -214,6 +214,7 @@ LRESULT ButtonView::stock(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ButtonView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  host_.seen(window_, message, wParam, lParam);
   switch (message) {
     case WM_GETDLGCODE:
       // Every key comes here, also in a dialog-style message loop: this button decides.

@@ -1,6 +1,7 @@
 #include "control_sync.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include "../controls.h"
 
@@ -61,7 +62,7 @@ void HintTips::show(UINT_PTR key, HWND window, const RECT& rect, const std::stri
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.hwnd = owner_;
   tool.uId = window != nullptr ? reinterpret_cast<UINT_PTR>(window) : key;
-  tool.uFlags = TTF_SUBCLASS | (window != nullptr ? TTF_IDISHWND : 0);
+  tool.uFlags = window != nullptr ? TTF_IDISHWND : 0;
   tool.rect = rect;
   tool.lpszText = text.data();
   if (hint != shown) {
@@ -70,6 +71,31 @@ void HintTips::show(UINT_PTR key, HWND window, const RECT& rect, const std::stri
     shown = hint;
   } else if (!hint.empty() && window == nullptr) {
     SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void HintTips::relay(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
+  if (tooltip_ == nullptr) return;
+  switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+      const DWORD at = GetMessagePos();
+      MSG relayed = {window,
+                     message,
+                     wParam,
+                     lParam,
+                     static_cast<DWORD>(GetMessageTime()),
+                     {GET_X_LPARAM(at), GET_Y_LPARAM(at)}};
+      SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+      return;
+    }
+    default:
+      return;
   }
 }
 

@@ -64,6 +64,14 @@ class HintTips {
   // after the window's first frame is on the screen, which it would otherwise hold up.
   void start();
 
+  // A message the form's window or a control's had: the mouse's go on to the tooltips, which
+  // show a hint when the pointer rests on its control and hide it at a press. Passed on here by
+  // the windows' own procedures rather than by the tooltip subclassing each of them, which would
+  // put a lookup of a window property (a round trip to Wine's server) before every message of
+  // theirs: under a flood of clicks that was most of what the game paid more than a plain
+  // program.
+  void relay(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
+
   HWND handle() const { return tooltip_; }
 
  private:
@@ -83,6 +91,8 @@ class ViewHost {
   virtual HDC composedFrame() = 0;
   // A key the control did not take for itself, for the form.
   virtual void passKey(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // Every message of the control's window, for the hints (HintTips::relay).
+  virtual void seen(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const = 0;
 
  protected:
   ~ViewHost() = default;

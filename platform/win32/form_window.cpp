@@ -361,6 +361,7 @@ LRESULT CALLBACK FormWindow::windowProc(HWND window, UINT message, WPARAM wParam
 }
 
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  seen(window_, message, wParam, lParam);  // the pictures' hints
   switch (message) {
     case WM_PAINT:
       onPaint();
@@ -463,6 +464,11 @@ void FormWindow::onKeyDown(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void FormWindow::passKey(UINT message, WPARAM wParam, LPARAM lParam) {
   onKeyDown(message, wParam, lParam);
+}
+
+void FormWindow::seen(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
+  // Not yet while the window is being made.
+  if (hints_ != nullptr) hints_->relay(window, message, wParam, lParam);
 }
 
 void FormWindow::onTimer(UINT_PTR id) {

@@ -116,6 +116,7 @@ class FormWindow final : public ViewHost, public EventDispatch, private ViewFact
   // ViewHost
   HDC composedFrame() override;
   void passKey(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void seen(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const override;
 
  private:
   struct View {

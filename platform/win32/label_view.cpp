@@ -82,6 +82,7 @@ LRESULT CALLBACK LabelView::windowProc(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT LabelView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  host_.seen(window_, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
       onPaint();

@@ -83,7 +83,7 @@ AccessibleRead readAccessible(HWND window) {
   return read;
 }
 
-std::wstring tooltipOf(HWND form, HWND tool) {
+HWND tooltipWindow() {
   HWND tips = nullptr;
   EnumThreadWindows(
       GetCurrentThreadId(),
@@ -94,6 +94,11 @@ std::wstring tooltipOf(HWND form, HWND tool) {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&tips));
+  return tips;
+}
+
+std::wstring tooltipOf(HWND form, HWND tool) {
+  const HWND tips = tooltipWindow();
   if (tips == nullptr) return L"(no tooltips)";
   wchar_t text[80] = {};
   TTTOOLINFOW info = {};

@@ -40,6 +40,9 @@ AccessibleRead readAccessible(HWND window);
 // The tooltip text the form's tooltips show for one of its child windows.
 std::wstring tooltipOf(HWND form, HWND tool);
 
+// The shell's tooltip window, or null before it has one.
+HWND tooltipWindow();
+
 class ShellWindow : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -575,6 +575,7 @@ TEST_F(Window, ClosingEndsTheMessageLoopWithExitCodeZero) {
 using Accessible = ShellWindow;
 using skyhop::test::readAccessible;
 using skyhop::test::tooltipOf;
+using skyhop::test::tooltipWindow;
 
 TEST_F(Accessible, HintsBecomeTooltipsAndNamesAndCountersReadTheirNumber) {
   const struct {
@@ -599,6 +600,33 @@ TEST_F(Accessible, HintsBecomeTooltipsAndNamesAndCountersReadTheirNumber) {
   ASSERT_EQ(form.Label2->Text, "1");
   EXPECT_EQ(readAccessible(shell->windowOf(*form.Label2)).value, L"1");
   EXPECT_EQ(readAccessible(shell->windowOf(*form.Label1)).value, L"0");
+}
+
+// The pointer resting on a control shows its hint, and a press there hides it, as Windows'
+// tooltips do: the mouse's messages reach the tooltips from the controls' own windows.
+TEST_F(Accessible, HintShowsWhereThePointerRestsAndGoesAtAPress) {
+  const HWND tips = tooltipWindow();
+  ASSERT_NE(tips, nullptr);
+  // At once, and for longer than the test waits for it to go.
+  SendMessageW(tips, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+  SendMessageW(tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+  const auto shown = [tips] { return IsWindowVisible(tips) != FALSE; };
+  for (const TControl* control :
+       {static_cast<const TControl*>(form.Button1), static_cast<const TControl*>(form.Label2)}) {
+    SCOPED_TRACE(control->Name);
+    const HWND own = shell->windowOf(*control);
+    RECT box;
+    ASSERT_TRUE(GetWindowRect(own, &box));
+    SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    ASSERT_TRUE(pumpUntil(shown, 10000));
+    TTTOOLINFOW tool = {};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    ASSERT_TRUE(SendMessageW(tips, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(tool.uId, reinterpret_cast<UINT_PTR>(own));
+    PostMessageW(own, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(own, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_TRUE(pumpUntil([&] { return !shown(); }, 10000));
+  }
 }
 
 }  // namespace

@@ -170,18 +170,14 @@ TEST_P(FrameAtScale, ARepaintOfWhatMovedLeavesThePixelsOfAWholeOne) {
 
 // What the screen shows of the pictures against the frame every shell must show, composed of the
 // pictures' own files (reference_frame.h) over the window's background: the same pixels, the
-// labels and the button aside (their text and the arrow are this shell's own drawing).
+// labels and the button aside (their text and the arrow are this shell's own drawing). As the
+// game starts, where the sky and the ground hide the background, and with the sky out of sight,
+// where the background shows and the edges of the pipes and the bird lie over it.
 TEST_P(FrameAtScale, ShowsThePicturesAsEveryShellComposesThem) {
-  ASSERT_TRUE(paintedAll()) << "the window keeps a part to paint";
-  const Picture screen = shown();
   const double scale = GetParam() / 96.0;
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   const std::uint32_t background =
       0xff000000u | GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face);
-  const composition::Pixels frame =
-      skyhop::test::referenceFrame(form, SKYHOP_PICTURES_DIR, scale, background);
-  ASSERT_EQ(screen.width, frame.width);
-  ASSERT_EQ(screen.height, frame.height);
   // Where the model puts the text, by the one rounding rule (geometry.h), not where the shell
   // says it drew it.
   std::vector<geometry::Rect> text;
@@ -196,29 +192,41 @@ TEST_P(FrameAtScale, ShowsThePicturesAsEveryShellComposesThem) {
     }
     return false;
   };
-  int off = 0, most = 0;
-  std::string first;
-  for (int y = 0; y < frame.height; ++y) {
-    for (int x = 0; x < frame.width; ++x) {
-      if (isText(x, y)) continue;
-      const std::size_t at = static_cast<std::size_t>(y) * frame.width + x;
-      const std::uint32_t got = screen.pixels[at], want = frame.data[at];
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int levels = std::abs(static_cast<int>(got >> shift & 0xff) -
-                                    static_cast<int>(want >> shift & 0xff));
-        most = std::max(most, levels);
-        if (levels == 0) continue;
-        if (off++ == 0) {
-          char where[96];
-          std::snprintf(where, sizeof where, ", first at (%d, %d): %06x against %06x", x, y,
-                        static_cast<unsigned>(got), static_cast<unsigned>(want & 0xffffffu));
-          first = where;
+  const auto expectTheReference = [&](const char* scene) {
+    ASSERT_TRUE(paintedAll()) << scene << ": the window keeps a part to paint";
+    const Picture screen = shown();
+    const composition::Pixels frame =
+        skyhop::test::referenceFrame(form, SKYHOP_PICTURES_DIR, scale, background);
+    ASSERT_EQ(screen.width, frame.width) << scene;
+    ASSERT_EQ(screen.height, frame.height) << scene;
+    int off = 0, most = 0;
+    std::string first;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        if (isText(x, y)) continue;
+        const std::size_t at = static_cast<std::size_t>(y) * frame.width + x;
+        const std::uint32_t got = screen.pixels[at], want = frame.data[at];
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int levels = std::abs(static_cast<int>(got >> shift & 0xff) -
+                                      static_cast<int>(want >> shift & 0xff));
+          most = std::max(most, levels);
+          if (levels == 0) continue;
+          if (off++ == 0) {
+            char where[96];
+            std::snprintf(where, sizeof where, ", first at (%d, %d): %06x against %06x", x, y,
+                          static_cast<unsigned>(got), static_cast<unsigned>(want & 0xffffffu));
+            first = where;
+          }
         }
       }
     }
-  }
-  EXPECT_EQ(off, 0) << off << " channels differ at " << GetParam() << " DPI, the most by " << most
-                    << " levels" << first;
+    EXPECT_EQ(off, 0) << scene << " at " << GetParam() << " DPI: " << off
+                      << " channels differ, the most by " << most << " levels" << first;
+  };
+  expectTheReference("the first scene");
+  shell->dispatch("the sky out of sight",
+                  [&] { form.Image1->Position.X = -2.0f * static_cast<float>(form.ClientWidth); });
+  expectTheReference("the sky out of sight");
 }
 
 // The arrow of the button's look (button_look.h) on whole pixels at every scale: each pixel of

@@ -1,17 +1,24 @@
-// The Win32 shell's frame: whatever a repaint composes again, it leaves exactly the pixels a
-// composition of the whole frame gives, at every scale and over every kind of control; and what
-// reaches the screen after a resize, a scale change, a minimise and a cover is that frame.
+// The Win32 shell's frame: on the screen, the pictures as every shell must show them
+// (reference_frame.h), at every scale; whatever a repaint composes again, it leaves exactly the
+// pixels a composition of the whole frame gives, at every scale and over every kind of control;
+// and what reaches the screen after a resize, a scale change, a minimise and a cover is that
+// frame.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "button_look.h"
+#include "composition.h"
+#include "geometry.h"
+#include "reference_frame.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -104,9 +111,8 @@ class Frame : public ShellWindow {
                                << " DPI: " << firstDifference(part, whole);
   }
 
-  // The screen shows the frame composed whole, once the window has painted all it was told to.
-  // The screen is read first: composing the whole frame repaints the whole window.
-  void expectScreenShowsTheWholeFrame(const char* after) {
+  // Lets the window paint all it was told to; false when it keeps a part to paint.
+  bool paintedAll() {
     HRGN update = CreateRectRgn(0, 0, 0, 0);
     const bool painted = pumpUntil(
         [&] {
@@ -115,7 +121,13 @@ class Frame : public ShellWindow {
         },
         5000);
     DeleteObject(update);
-    ASSERT_TRUE(painted) << "after " << after << " the window keeps a part to paint";
+    return painted;
+  }
+
+  // The screen shows the frame composed whole, once the window has painted all it was told to.
+  // The screen is read first: composing the whole frame repaints the whole window.
+  void expectScreenShowsTheWholeFrame(const char* after) {
+    ASSERT_TRUE(paintedAll()) << "after " << after << " the window keeps a part to paint";
     const Picture screen = shown();
     const Picture whole = composedWhole();
     EXPECT_TRUE(screen == whole) << "after " << after << ": " << firstDifference(screen, whole);
@@ -154,6 +166,67 @@ TEST_P(FrameAtScale, ARepaintOfWhatMovedLeavesThePixelsOfAWholeOne) {
   for (int second = 0; second < 14; ++second) expectPartEqualsWhole("a tick", [&] { tick(); });
   resizeClientTo(clientSize().cx, clientSize().cy * 3 / 4);
   for (int second = 0; second < 12; ++second) expectPartEqualsWhole("a tick", [&] { tick(); });
+}
+
+// What the screen shows of the pictures against the frame every shell must show, composed of the
+// pictures' own files (reference_frame.h) over the window's background: the same pixels, the
+// labels and the button aside (their text and the arrow are this shell's own drawing). As the
+// game starts, where the sky and the ground hide the background, and with the sky out of sight,
+// where the background shows and the edges of the pipes and the bird lie over it.
+TEST_P(FrameAtScale, ShowsThePicturesAsEveryShellComposesThem) {
+  const double scale = GetParam() / 96.0;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const std::uint32_t background =
+      0xff000000u | GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face);
+  // Where the model puts the text, by the one rounding rule (geometry.h), not where the shell
+  // says it drew it.
+  std::vector<geometry::Rect> text;
+  for (const TControl* control :
+       {static_cast<TControl*>(form.Button1), static_cast<TControl*>(form.Label1),
+        static_cast<TControl*>(form.Label2)}) {
+    text.push_back(geometry::deviceRectOf(*control, scale));
+  }
+  const auto isText = [&](int x, int y) {
+    for (const geometry::Rect& rect : text) {
+      if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom) return true;
+    }
+    return false;
+  };
+  const auto expectTheReference = [&](const char* scene) {
+    ASSERT_TRUE(paintedAll()) << scene << ": the window keeps a part to paint";
+    const Picture screen = shown();
+    const composition::Pixels frame =
+        skyhop::test::referenceFrame(form, SKYHOP_PICTURES_DIR, scale, background);
+    ASSERT_EQ(screen.width, frame.width) << scene;
+    ASSERT_EQ(screen.height, frame.height) << scene;
+    int off = 0, most = 0;
+    std::string first;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        if (isText(x, y)) continue;
+        const std::size_t at = static_cast<std::size_t>(y) * frame.width + x;
+        const std::uint32_t got = screen.pixels[at], want = frame.data[at];
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int levels = std::abs(static_cast<int>(got >> shift & 0xff) -
+                                      static_cast<int>(want >> shift & 0xff));
+          most = std::max(most, levels);
+          if (levels == 0) continue;
+          if (off++ == 0) {
+            char where[96];
+            std::snprintf(where, sizeof where, ", first at (%d, %d): %06x against %06x", x, y,
+                          static_cast<unsigned>(got), static_cast<unsigned>(want & 0xffffffu));
+            first = where;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(off, 0) << scene << " at " << GetParam() << " DPI: " << off
+                      << " channels differ, the most by " << most << " levels" << first;
+  };
+  expectTheReference("the first scene");
+  shell->dispatch("the sky out of sight",
+                  [&] { form.Image1->Position.X = -2.0f * static_cast<float>(form.ClientWidth); });
+  expectTheReference("the sky out of sight");
 }
 
 // The arrow of the button's look (button_look.h) on whole pixels at every scale: each pixel of

@@ -9,6 +9,10 @@
 #   test starts in well under a second, not the three a fresh server and its services take. It
 #   ends by itself (SKYHOP_WINE_LINGER seconds after the last program), or at once with
 #   `WINEPREFIX=PREFIX wineserver -k`.
+# - A program whose connection to that server is cut as it starts (Wine says "wine client
+#   error"), because the server was ending by itself at that moment, is run once more, on a
+#   server started afresh: seen once in a whole Windows stage on two busy cores, where a pause
+#   between two programs outlasted the server's linger.
 # - The program's output is passed on as it is (a Windows program's text-mode lines end in
 #   CR LF), standard output and then standard error, once the program has ended (see below why).
 # The exit code is the program's.
@@ -57,6 +61,12 @@ trap 'rm -rf "$output"' EXIT
 set +e
 wine "$@" >"$output/stdout" 2>"$output/stderr"
 status=$?
+if [ "$status" -ne 0 ] && grep -q '^wine client error:' "$output/stderr"; then
+  echo "wine-run.sh: Wine's server went away as $1 started; running it again" >&2
+  wineserver -p"${SKYHOP_WINE_LINGER:-15}" </dev/null >/dev/null 2>&1
+  wine "$@" >"$output/stdout" 2>"$output/stderr"
+  status=$?
+fi
 set -e
 cat "$output/stdout"
 cat "$output/stderr" >&2

@@ -1,12 +1,14 @@
 // The page against the least page of its shape, side by side in one run, in Debian's headless
 // Chromium on this machine, after the web build:
-//   node bench/web/first_frame.mjs [--pairs N] [--idle-seconds S] [FOLDER]   (5 pairs, 10 s, build/web)
+//   node bench/web/first_frame.mjs [--pairs N] [--idle-seconds S] [FOLDER...]   (5 pairs, 10 s, build/web)
 // The least page is a 378 x 480 canvas with six rectangles and two numbers, drawn at once and
 // again every second, in one HTML file with its script inside. Both are served from 127.0.0.1 by
 // the server below, which sends every file gzip-compressed (as a web host's compression does) and
 // lets nothing be cached. Each pair measures the game (A) and the least page (B) in a fresh
 // browser each, in the order A B, then B A in the next pair (ABBA), so that a machine that slows
-// down or speeds up during the run weighs on both alike.
+// down or speeds up during the run weighs on both alike. Given several folders (two builds, say
+// before and after a change), each pair measures every one of them and the least page, in that
+// order and then in the reverse one, so that they are compared in one run on the same load.
 // - first_frame_ms: from the navigation's start to the first animation frame after the whole
 //   scene has been drawn (the game: its program's main() has run, the pictures it waited for in
 //   place; the least page: its first drawing).
@@ -28,8 +30,9 @@ const option = (name, fallback) => {
 };
 const pairs = option('--pairs', 5);
 const idleSeconds = option('--idle-seconds', 10);
-const folder = process.argv.slice(2).filter((arg, i, all) => !arg.startsWith('--') &&
-  !(i > 0 && all[i - 1].startsWith('--')))[0] ?? join(root, 'build/web');
+const given = process.argv.slice(2).filter((arg, i, all) => !arg.startsWith('--') &&
+  !(i > 0 && all[i - 1].startsWith('--')));
+const folders = given.length ? given : [join(root, 'build/web')];
 
 const leastPage = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>least</title>
@@ -68,19 +71,24 @@ function gzipped(file) {
   return bytes;
 }
 
+// Folder i is served under /i/, the least page as /least/.
 function startServer() {
-  const base = resolve(folder);
+  const bases = folders.map((folder) => resolve(folder));
   const server = createServer((request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     let body;
     let type;
+    const [, index, rest] = /^\/(\d+)(\/.*)$/.exec(path) ?? [];
+    const base = bases[Number(index)];
     if (path === '/least/') {
       body = gzipSync(Buffer.from(leastPage), { level: 9 });
       type = types['.html'];
     } else {
+      path = rest ?? '';
       if (path.endsWith('/')) path += 'index.html';
-      const file = normalize(join(base, path));
       try {
+        if (!base) throw new Error('no folder');
+        const file = normalize(join(base, path));
         if (!file.startsWith(base + sep) || !statSync(file).isFile()) throw new Error('no file');
         body = gzipped(file);
         type = types[extname(file)] ?? 'application/octet-stream';
@@ -148,17 +156,22 @@ const summary = (values, digits) => `${median(values).toFixed(digits)} ` +
 const server = await startServer();
 const base = `http://127.0.0.1:${server.address().port}/`;
 try {
-  const runs = { game: [], least: [] };
+  const pages = [...folders.map((folder, i) => ({ name: i, url: `${base}${i}/` })),
+                 { name: 'least', url: `${base}least/` }];
+  const runs = new Map(pages.map((page) => [page.name, []]));
   for (let pair = 0; pair < pairs; pair += 1) {
-    const order = pair % 2 === 0 ? ['game', 'least'] : ['least', 'game'];
-    for (const which of order) runs[which].push(await measure(which === 'game' ? base : `${base}least/`));
+    const order = pair % 2 === 0 ? pages : [...pages].reverse();
+    for (const page of order) runs.get(page.name).push(await measure(page.url));
   }
   for (const [figure, digits] of [['firstFrame', 1], ['idle', 1], ['bytes', 0]]) {
-    const game = runs.game.map((run) => run[figure]);
-    const least = runs.least.map((run) => run[figure]);
-    const ratios = game.map((value, i) => value / least[i]);
-    console.log(`${figure}: game ${summary(game, digits)}, least page ${summary(least, digits)}, ` +
-                `ratio ${summary(ratios, 2)}`);
+    const least = runs.get('least').map((run) => run[figure]);
+    for (const [i, folder] of folders.entries()) {
+      const game = runs.get(i).map((run) => run[figure]);
+      const ratios = game.map((value, i) => value / least[i]);
+      const which = folders.length > 1 ? ` (${folder})` : '';
+      console.log(`${figure}${which}: game ${summary(game, digits)}, least page ` +
+                  `${summary(least, digits)}, ratio ${summary(ratios, 2)}`);
+    }
   }
 } finally {
   server.close();

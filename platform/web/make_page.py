@@ -100,6 +100,7 @@ def main():
             .replace("@SKYHOP_ARROW_SIDE@", f"{look['side']:g}"))
     before = f"<script>{args.before_script}</script>\n" if args.before_script else ""
     preloads = []
+    head_scripts = ""
     if args.single_file:
         table = ",\n".join(
             f'"{png.stem}": "{data_uri(png, "image/png")}"'
@@ -127,23 +128,29 @@ def main():
         # Everything the first frame needs is asked for as soon as the page's head is read: the
         # scripts, the program's WebAssembly (which start.js then compiles) and the pictures at
         # the scale the display wants (as page.js chooses it: the finer set above a
-        # devicePixelRatio of 1).
+        # devicePixelRatio of 1), which page.js fetches to decode them away from the page's
+        # thread.
         preloads = [f'<link rel="preload" href="{START.name}" as="script">',
                     f'<link rel="preload" href="{args.script.name}" as="script">',
                     f'<link rel="preload" href="{wasm.name}" as="fetch" crossorigin>']
         for png in sorted(args.pictures.glob("*.png")):
             finer = png.stem.endswith("@2x")
             media = "(min-resolution: 1.01dppx)" if finer else "(max-resolution: 1dppx)"
-            preloads.append(f'<link rel="preload" href="pictures/{png.name}" as="image" '
-                            f'media="{media}">')
-        scripts = (f'{before}<script src="{START.name}" data-wasm="{wasm.name}" '
-                   f'data-wasm-size="{len(program)}" '
-                   f'data-wasm-sha256="{hashlib.sha256(program).hexdigest()}"></script>\n'
-                   f'<script src="{args.script.name}"></script>')
+            preloads.append(f'<link rel="preload" href="pictures/{png.name}" as="fetch" '
+                            f'crossorigin media="{media}">')
+        # The scripts run from the head: they start the program's compiling and the pictures'
+        # decoding while the body is read and laid out (page.js takes the area once it is there).
+        head_scripts = (f'{before}<script src="{START.name}" data-wasm="{wasm.name}" '
+                        f'data-wasm-size="{len(program)}" '
+                        f'data-wasm-sha256="{hashlib.sha256(program).hexdigest()}"></script>\n'
+                        f'<script src="{args.script.name}"></script>')
+        scripts = ""
         if args.installable:
             make_installable(out_dir, args.installable, args.name, args.summary)
-            scripts += '\n<script src="offline.js" async></script>'
-    page = (page.replace("@SKYHOP_SCRIPTS@", scripts).replace("@SKYHOP_ICON@", icon)
+            scripts = '<script src="offline.js" async></script>'
+    page = (page.replace("@SKYHOP_SCRIPTS@\n", f"{scripts}\n" if scripts else "")
+            .replace("@SKYHOP_HEAD_SCRIPTS@\n", f"{head_scripts}\n" if head_scripts else "")
+            .replace("@SKYHOP_ICON@", icon)
             .replace("@SKYHOP_PRELOADS@\n", "".join(f"{link}\n" for link in preloads))
             .replace("@SKYHOP_SUMMARY@", args.summary).replace("@SKYHOP_THEME@", THEME_COLOUR))
     args.out.parent.mkdir(parents=True, exist_ok=True)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -36,43 +37,67 @@ void PictureView::draw(const geometry::Rect& clip) const {
 }  // namespace shell
 
 // The page's pictures scaled by the scaler the desktop shells draw with, so that the canvas shows
-// their pixels: the page puts a picture's straight RGBA bytes into the buffer the first call
-// returns, and the second gives the scaled picture's, or null when there is no memory for it.
+// their pixels. The page hands each picture over once: it writes the picture's straight RGBA bytes
+// into the buffer skyhop_source_pixels returns, and the program keeps them premultiplied, as it
+// scales them. skyhop_scaled_pixels then gives a size of it as straight RGBA bytes (valid until
+// the next call), or null when there is no memory for it.
 namespace {
 
-std::vector<std::uint8_t> pixelsIn;
-std::vector<std::uint8_t> pixelsOut;
+struct Source {
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<std::uint8_t[]> handed;  // the page's bytes, until they are first scaled
+  composition::Pixels pixels;
+};
+
+std::vector<Source> sources;
+std::unique_ptr<std::uint8_t[]> scaledBytes;
+std::size_t scaledCapacity = 0;
 
 }  // namespace
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE std::uint8_t* skyhop_pixels_in(int bytes) {
+EMSCRIPTEN_KEEPALIVE std::uint8_t* skyhop_source_pixels(int source, int width, int height) {
+  if (source < 0 || width <= 0 || height <= 0) return nullptr;
   try {
-    pixelsIn.assign(static_cast<std::size_t>(bytes > 0 ? bytes : 0), 0);
+    if (static_cast<std::size_t>(source) >= sources.size()) sources.resize(source + 1);
+    Source& kept = sources[source];
+    kept = {};
+    // Not zeroed: the page writes every byte.
+    kept.handed.reset(new std::uint8_t[static_cast<std::size_t>(width) * height * 4]);
+    kept.width = width;
+    kept.height = height;
+    return kept.handed.get();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  return pixelsIn.data();
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint8_t* skyhop_scale_pixels(int fromWidth, int fromHeight, int width,
-                                                       int height) {
-  if (fromWidth <= 0 || fromHeight <= 0 || width <= 0 || height <= 0 ||
-      pixelsIn.size() != static_cast<std::size_t>(fromWidth) * fromHeight * 4) {
+EMSCRIPTEN_KEEPALIVE std::uint8_t* skyhop_scaled_pixels(int source, int width, int height) {
+  if (source < 0 || static_cast<std::size_t>(source) >= sources.size() || width <= 0 ||
+      height <= 0) {
     return nullptr;
   }
+  Source& kept = sources[source];
   try {
-    const composition::Pixels scaled = composition::scaled(
-        composition::premultipliedOf(pixelsIn.data(), fromWidth, fromHeight), width, height);
-    pixelsIn = {};
-    pixelsOut.resize(scaled.data.size() * 4);
-    composition::straightInto(scaled, pixelsOut.data());
+    if (kept.handed) {
+      kept.pixels = composition::premultipliedOf(kept.handed.get(), kept.width, kept.height);
+      kept.handed.reset();
+    }
+    if (kept.pixels.data.empty()) return nullptr;
+    const composition::Pixels scaled = composition::scaled(kept.pixels, width, height);
+    const std::size_t bytes = scaled.data.size() * 4;
+    if (bytes > scaledCapacity) {
+      scaledBytes.reset();
+      scaledCapacity = 0;
+      scaledBytes.reset(new std::uint8_t[bytes]);
+      scaledCapacity = bytes;
+    }
+    composition::straightInto(scaled, scaledBytes.get());
   } catch (const std::bad_alloc&) {
-    pixelsIn = {};
-    pixelsOut = {};
     return nullptr;
   }
-  return pixelsOut.data();
+  return scaledBytes.get();
 }
 }

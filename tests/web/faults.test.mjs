@@ -162,7 +162,14 @@ async function dragCorner(page, dx, dy) {
 describe('what the page does without', () => {
   const cases = [
     { missing: 'ResizeObserver', inject: () => { delete window.ResizeObserver; } },
-    { missing: 'HTMLImageElement.decode', inject: () => { delete HTMLImageElement.prototype.decode; } },
+    // The pictures decoded by image elements, as where there is no createImageBitmap; and then
+    // loaded without their decode() too.
+    { missing: 'createImageBitmap', inject: () => { delete window.createImageBitmap; } },
+    { missing: 'createImageBitmap and HTMLImageElement.decode',
+      inject: () => {
+        delete window.createImageBitmap;
+        delete HTMLImageElement.prototype.decode;
+      } },
   ];
   for (const { missing, inject } of cases) {
     it(`plays without ${missing}, and follows a resize by the corner`, async () => {

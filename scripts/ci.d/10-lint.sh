@@ -78,6 +78,15 @@ EOF
   if [ "$failed" -ne 0 ]; then status=1; fi
 }
 
+# A build whose lines are not worth reading unless it fails: then they are all printed.
+build_quietly() {
+  if ! "$@" >"$reports/build.log" 2>&1; then
+    cat "$reports/build.log"
+    echo "lint: FAILED: $* (above)" >&2
+    exit 1
+  fi
+}
+
 if [ ! -f "$build/compile_commands.json" ]; then
   bash scripts/build.sh
 fi
@@ -87,8 +96,8 @@ tidy "$build"
 # clang is told where that g++ keeps its C++ library (not its intrinsics' headers: clang has its
 # own). The Win32 API hands pointers and handles through integers (LPARAM, GWLP_USERDATA, a C
 # run-time descriptor's handle), so casting them back is how it is used, not a lost optimisation.
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j2 >/dev/null
+build_quietly cmake --preset windows
+build_quietly cmake --build --preset windows -j2
 windows_library=()
 while read -r dir; do
   case $dir in */include/c++*) windows_library+=("--extra-arg=-isystem$dir") ;; esac
@@ -100,8 +109,8 @@ tidy build/windows --checks=-performance-no-int-to-ptr "${windows_library[@]}"
 # root em++ gives its own clang (less the LLVM back-end options only that clang knows). For this
 # target clang-tidy 14 takes every global the headers declare extern for one initialised there
 # at run time (Form1 too, which is a constant nullptr): that check is left to the other builds.
-cmake --preset web >/dev/null
-cmake --build --preset web >/dev/null
+build_quietly cmake --preset web
+build_quietly cmake --build --preset web
 web_target=()
 skip=false
 for flag in $(em++ --cflags); do
